@@ -1,0 +1,29 @@
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+APP = $(BUILD)/app/bin/lantern-launcher
+
+.PHONY: all deps configure build test run test-asan clean
+
+all: build
+
+deps:
+	bash scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+run: build
+	$(APP) $(RUN_ARGS)
+
+test-asan:
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DLANTERN_ASAN=ON -DLANTERN_BUILD_BENCH=OFF"
+
+clean:
+	rm -rf $(BUILD)

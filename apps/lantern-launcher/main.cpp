@@ -1,0 +1,34 @@
+// The app: builds the bootstrap scene and runs the frame loop.
+#include <cstdlib>
+#include <string>
+
+#include "engine/App.h"
+#include "engine/FrameLoop.h"
+#include "engine/Log.h"
+#include "engine/Scenes.h"
+
+namespace {
+constexpr const char* kBootstrapScene = "Assets/_Local/Scenes/Bootstrap.scene";
+
+int FramesFromArgs(int argc, char** argv, int fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--frames") return std::atoi(argv[i + 1]);
+    return fallback;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::App::Configure(argc, argv);
+    engine::App::UseSystemUrlOpener();
+    auto& loop = engine::FrameLoop::Instance();
+    loop.SetClock(std::make_unique<engine::RealClock>(60));
+
+    engine::Scenes::RegisterBuilder(kBootstrapScene, [](engine::Scene& scene) { scene.CreateObject("Bootstrap"); });
+    engine::Scenes::Load(kBootstrapScene);
+    engine::Log::Info(std::string("lantern-launcher: data folder ") + engine::App::PersistentDataPath());
+
+    int frames = FramesFromArgs(argc, argv, 60);
+    for (int i = 0; i < frames && !loop.QuitRequested(); ++i) loop.Tick();
+    engine::Scenes::Reset();
+    return 0;
+}

@@ -1,0 +1,331 @@
+#include "engine/App.h"
+
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <thread>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
+
+#include "engine/FrameLoop.h"
+#include "engine/Log.h"
+
+extern char** environ;
+
+namespace engine {
+namespace fs = std::filesystem;
+namespace {
+
+struct AppState {
+    std::mutex mutex;
+    std::string dataPath, appDir, packagedPath;
+    std::string identifier = "com.lantern.client";
+    std::string version = "1.0.0";
+    RuntimePlatform platform = RuntimePlatform::Android;
+    std::string language;
+    bool runInBackground = false;
+    std::vector<std::string> openedUrls;
+    std::function<void(const std::string&)> opener;
+    std::map<int, std::function<void()>> lowMemory;
+    int nextListener = 1;
+    int sleepTimeout = Device::kSystemSetting;
+    std::string deviceId;
+};
+
+AppState& S() {
+    static AppState* s = new AppState();
+    return *s;
+}
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string ExecutableDir() {
+    std::error_code ec;
+    auto exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return fs::current_path().string();
+    return exe.parent_path().string();
+}
+
+void SpawnOpener(const std::string& url) {
+    // xdg-open with the URL as one argument; no shell sees it.
+    pid_t pid = 0;
+    const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+    int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    if (rc != 0) {
+        Log::Warning("OpenUrl: xdg-open is not available; url not opened");
+        return;
+    }
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+}
+
+}  // namespace
+
+const char* ToString(RuntimePlatform platform) {
+    switch (platform) {
+        case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
+        case RuntimePlatform::Android: return "Android";
+        case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
+        case RuntimePlatform::WindowsPlayer: return "WindowsPlayer";
+        case RuntimePlatform::OSXPlayer: return "OSXPlayer";
+    }
+    return "Android";
+}
+
+void App::Configure(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto take = [&](const std::string& flag, void (*set)(std::string)) {
+            if (a == flag && i + 1 < argc) {
+                set(argv[++i]);
+                return true;
+            }
+            if (a.rfind(flag + "=", 0) == 0) {
+                set(a.substr(flag.size() + 1));
+                return true;
+            }
+            return false;
+        };
+        if (take("--data-dir", &App::SetPersistentDataPath)) continue;
+        if (take("--app-dir", &App::SetAppDir)) continue;
+    }
+}
+
+std::string App::PersistentDataPath() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    if (s.dataPath.empty()) {
+        std::string base = Env("XDG_DATA_HOME");
+        if (base.empty()) {
+            std::string home = Env("HOME");
+            base = (home.empty() ? std::string("/tmp") : home) + "/.local/share";
+        }
+        s.dataPath = base + "/" + s.identifier;
+    }
+    std::error_code ec;
+    fs::create_directories(s.dataPath, ec);
+    return s.dataPath;
+}
+
+void App::SetPersistentDataPath(std::string path) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.dataPath = fs::absolute(path).lexically_normal().string();
+    if (s.dataPath.size() > 1 && s.dataPath.back() == '/') s.dataPath.pop_back();
+}
+
+std::string App::AppDir() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    if (s.appDir.empty()) {
+        std::string env = Env("LANTERN_APP_DIR");
+        if (!env.empty()) s.appDir = env;
+        else {
+            // <app>/bin/<exe>: the app folder is the parent of bin/.
+            fs::path dir = ExecutableDir();
+            s.appDir = dir.filename() == "bin" ? dir.parent_path().string() : dir.string();
+        }
+    }
+    return s.appDir;
+}
+
+void App::SetAppDir(std::string path) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.appDir = fs::absolute(path).lexically_normal().string();
+    if (s.appDir.size() > 1 && s.appDir.back() == '/') s.appDir.pop_back();
+}
+
+std::string App::PackagedAssetsPath() {
+    {
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        if (!s.packagedPath.empty()) return s.packagedPath;
+    }
+    return AppDir() + "/packaged";
+}
+
+void App::SetPackagedAssetsPath(std::string path) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.packagedPath = std::move(path);
+}
+
+std::string App::Identifier() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    return s.identifier;
+}
+void App::SetIdentifier(std::string identifier) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.identifier = std::move(identifier);
+}
+std::string App::Version() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    return s.version;
+}
+void App::SetVersion(std::string version) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.version = std::move(version);
+}
+RuntimePlatform App::Platform() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    return s.platform;
+}
+void App::SetPlatform(RuntimePlatform platform) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.platform = platform;
+}
+
+std::string App::SystemLanguage() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    if (!s.language.empty()) return s.language;
+    std::string loc = Env("LC_ALL");
+    if (loc.empty()) loc = Env("LC_MESSAGES");
+    if (loc.empty()) loc = Env("LANG");
+    static const std::map<std::string, std::string> names = {
+        {"en", "English"}, {"zh", "Chinese"}, {"ja", "Japanese"}, {"ko", "Korean"}, {"fr", "French"},
+        {"de", "German"}, {"es", "Spanish"}, {"pt", "Portuguese"}, {"ru", "Russian"}, {"it", "Italian"},
+        {"th", "Thai"}, {"vi", "Vietnamese"}, {"id", "Indonesian"}, {"ar", "Arabic"}, {"tr", "Turkish"}};
+    auto it = names.find(loc.substr(0, 2));
+    return it == names.end() ? "English" : it->second;
+}
+void App::SetSystemLanguage(std::string language) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.language = std::move(language);
+}
+
+bool App::RunInBackground() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    return s.runInBackground;
+}
+void App::SetRunInBackground(bool value) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.runInBackground = value;
+}
+
+void App::OpenUrl(const std::string& url) {
+    std::function<void(const std::string&)> opener;
+    {
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        s.openedUrls.push_back(url);
+        opener = s.opener;
+    }
+    if (opener) opener(url);
+}
+std::vector<std::string> App::OpenedUrls() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    return s.openedUrls;
+}
+void App::SetUrlOpener(std::function<void(const std::string&)> opener) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.opener = std::move(opener);
+}
+void App::UseSystemUrlOpener() { SetUrlOpener(SpawnOpener); }
+
+int App::AddLowMemoryListener(std::function<void()> listener) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    int id = s.nextListener++;
+    s.lowMemory[id] = std::move(listener);
+    return id;
+}
+void App::RemoveLowMemoryListener(int id) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.lowMemory.erase(id);
+}
+void App::NotifyLowMemory() {
+    FrameLoop::Instance().Post(Stage::Update, [] {
+        std::vector<std::function<void()>> listeners;
+        {
+            auto& s = S();
+            std::lock_guard lock(s.mutex);
+            for (auto& [id, fn] : s.lowMemory) listeners.push_back(fn);
+        }
+        for (auto& fn : listeners) fn();
+    });
+}
+
+void App::Quit(int exitCode) { FrameLoop::Instance().RequestQuit(exitCode); }
+
+std::string Device::UniqueIdentifier() {
+    auto& s = S();
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.deviceId.empty()) return s.deviceId;
+    }
+    fs::path file = fs::path(App::PersistentDataPath()) / ".device-id";
+    std::string id;
+    {
+        std::ifstream in(file);
+        std::getline(in, id);
+    }
+    if (id.size() != 32) {
+        std::random_device rd;
+        std::ostringstream hex;
+        for (int i = 0; i < 4; ++i) hex << std::hex << std::setfill('0') << std::setw(8) << rd();
+        id = hex.str();
+        std::ofstream out(file, std::ios::trunc);
+        out << id << "\n";
+    }
+    std::lock_guard lock(s.mutex);
+    s.deviceId = id;
+    return id;
+}
+
+std::string Device::Model() {
+    std::ifstream in("/sys/devices/virtual/dmi/id/product_name");
+    std::string model;
+    std::getline(in, model);
+    if (model.empty()) {
+        utsname u{};
+        uname(&u);
+        model = std::string("Linux ") + u.machine;
+    }
+    return model;
+}
+
+std::string Device::OperatingSystem() {
+    utsname u{};
+    if (uname(&u) != 0) return "Linux";
+    return std::string(u.sysname) + " " + u.release;
+}
+
+int Device::SleepTimeout() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    return s.sleepTimeout;
+}
+void Device::SetSleepTimeout(int seconds) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.sleepTimeout = seconds;
+}
+
+}  // namespace engine

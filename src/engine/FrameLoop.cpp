@@ -1,0 +1,168 @@
+#include "engine/FrameLoop.h"
+
+#include <exception>
+
+#include "engine/Log.h"
+#include "engine/Scenes.h"
+
+namespace engine {
+namespace {
+std::atomic<std::thread::id> g_mainThread{};
+}
+
+const char* ToString(Stage stage) {
+    switch (stage) {
+        case Stage::FrameStart: return "FrameStart";
+        case Stage::Update: return "Update";
+        case Stage::LateUpdate: return "LateUpdate";
+        case Stage::PostLateUpdate: return "PostLateUpdate";
+        case Stage::FrameEnd: return "FrameEnd";
+    }
+    return "?";
+}
+
+FrameLoop& FrameLoop::Instance() {
+    static FrameLoop* loop = new FrameLoop();  // never destroyed: other threads may post at exit
+    return *loop;
+}
+
+FrameLoop::FrameLoop() : clock_(std::make_unique<RealClock>(60)) {
+    if (g_mainThread.load() == std::thread::id{}) g_mainThread.store(std::this_thread::get_id());
+}
+
+bool FrameLoop::IsMainThread() {
+    Instance();
+    return std::this_thread::get_id() == g_mainThread.load();
+}
+
+void FrameLoop::BindMainThread() {
+    Instance();
+    g_mainThread.store(std::this_thread::get_id());
+}
+
+void FrameLoop::SetClock(std::unique_ptr<Clock> clock) { clock_ = std::move(clock); }
+
+std::optional<Stage> FrameLoop::CurrentStage() const {
+    int s = stage_.load();
+    if (s < 0) return std::nullopt;
+    return static_cast<Stage>(s);
+}
+
+void FrameLoop::Post(Stage stage, std::function<void()> work) {
+    auto& q = queues_[static_cast<int>(stage)];
+    std::lock_guard lock(q.mutex);
+    q.items.push_back(Work{{}, std::move(work)});
+}
+
+void FrameLoop::Schedule(Stage stage, std::coroutine_handle<> continuation) {
+    auto& q = queues_[static_cast<int>(stage)];
+    std::lock_guard lock(q.mutex);
+    q.items.push_back(Work{continuation, {}});
+}
+
+std::size_t FrameLoop::Pending(Stage stage) const {
+    auto& q = queues_[static_cast<int>(stage)];
+    std::lock_guard lock(q.mutex);
+    return q.items.size();
+}
+
+void FrameLoop::RunQueue(Stage stage) {
+    auto& q = queues_[static_cast<int>(stage)];
+    {
+        std::lock_guard lock(q.mutex);
+        if (q.items.empty()) return;
+        q.running.swap(q.items);
+    }
+    // Work queued from here on lands in q.items and waits for the next frame.
+    std::vector<Work> batch = std::move(q.running);
+    q.running.clear();
+    for (auto& w : batch) {
+        try {
+            if (w.handle) w.handle.resume();
+            else if (w.fn) w.fn();
+        } catch (const std::exception& e) {
+            Log::Exception(e);
+        } catch (...) {
+            Log::Exception("non-standard exception in work queued for " + std::string(ToString(stage)));
+        }
+    }
+    batch.clear();
+    if (q.running.capacity() == 0) q.running = std::move(batch);
+}
+
+void FrameLoop::RunComponents(Stage stage) {
+    // Snapshot: components added during this pass wait for the next frame.
+    std::vector<Ref<Component>> components;
+    Scenes::Visit([&](Component& c) {
+        if (c.IsActiveAndEnabled() && c.created_) components.emplace_back(&c);
+        return true;
+    });
+    for (auto& ref : components) {
+        Component* c = ref.Get();
+        if (!c || !c->IsActiveAndEnabled()) continue;
+        try {
+            if (stage == Stage::Update) {
+                if (!c->started_) {
+                    c->RunStart();
+                    if (!ref || !c->IsActiveAndEnabled()) continue;
+                }
+                c->OnUpdate();
+            } else if (stage == Stage::LateUpdate && c->started_) {
+                c->OnLateUpdate();
+            }
+        } catch (const std::exception& e) {
+            Log::Exception(e);
+        } catch (...) {
+            Log::Exception("non-standard exception in " + c->ToString());
+        }
+    }
+}
+
+void FrameLoop::Tick() {
+    if (g_mainThread.load() == std::thread::id{}) BindMainThread();
+    Time::Advance(clock_->BeginFrame());
+
+    stage_.store(static_cast<int>(Stage::FrameStart));
+    RunQueue(Stage::FrameStart);
+
+    stage_.store(static_cast<int>(Stage::Update));
+    RunComponents(Stage::Update);
+    RunQueue(Stage::Update);
+
+    stage_.store(static_cast<int>(Stage::LateUpdate));
+    RunComponents(Stage::LateUpdate);
+    RunQueue(Stage::LateUpdate);
+
+    stage_.store(static_cast<int>(Stage::PostLateUpdate));
+    RunQueue(Stage::PostLateUpdate);
+
+    stage_.store(static_cast<int>(Stage::FrameEnd));
+    RunQueue(Stage::FrameEnd);
+    Scenes::RunQueuedDestroys();
+    stage_.store(-1);
+    Scenes::CollectDestroyed();
+}
+
+void FrameLoop::RunFrames(int frames) {
+    for (int i = 0; i < frames; ++i) Tick();
+}
+
+bool FrameLoop::RunUntil(const std::function<bool()>& done, std::int64_t maxFrames) {
+    for (std::int64_t i = 0; maxFrames < 0 || i < maxFrames; ++i) {
+        if (done()) return true;
+        Tick();
+    }
+    return done();
+}
+
+int FrameLoop::Run() {
+    while (!quit_.load()) Tick();
+    return exitCode_.load();
+}
+
+void FrameLoop::RequestQuit(int exitCode) {
+    exitCode_.store(exitCode);
+    quit_.store(true);
+}
+
+}  // namespace engine

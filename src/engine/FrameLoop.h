@@ -1,0 +1,72 @@
+#pragma once
+// The frame loop: runs the stages of each frame, the components' hooks and the work queued per stage.
+#include <atomic>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "engine/Stage.h"
+#include "engine/Time.h"
+
+namespace engine {
+
+class FrameLoop {
+public:
+    static FrameLoop& Instance();
+
+    // Replaces the clock (default: a real clock at 60 frames per second).
+    void SetClock(std::unique_ptr<Clock> clock);
+    Clock& GetClock() { return *clock_; }
+
+    // Runs one frame: FrameStart, Update, LateUpdate, PostLateUpdate, FrameEnd, then deferred destruction.
+    void Tick();
+    void RunFrames(int frames);
+    // Runs frames until done() holds (tested after each frame) or maxFrames ran; true when done() held.
+    bool RunUntil(const std::function<bool()>& done, std::int64_t maxFrames = -1);
+    // Runs until RequestQuit; returns the exit code.
+    int Run();
+    void RequestQuit(int exitCode = 0);
+    bool QuitRequested() const { return quit_.load(); }
+
+    // Stage being run on the main thread, if any.
+    std::optional<Stage> CurrentStage() const;
+
+    // Queues work for the next run of a stage. Any thread. Work queued for a stage while that stage
+    // runs waits for the next frame's; work for the same stage runs in the order it was queued.
+    void Post(Stage stage, std::function<void()> work);
+    void Schedule(Stage stage, std::coroutine_handle<> continuation);
+    std::size_t Pending(Stage stage) const;
+
+    // The thread that runs frames. Bound by the first Instance() call; tests may rebind.
+    static bool IsMainThread();
+    static void BindMainThread();
+
+private:
+    FrameLoop();
+    struct Work {
+        std::coroutine_handle<> handle;
+        std::function<void()> fn;
+    };
+    struct Queue {
+        mutable std::mutex mutex;
+        std::vector<Work> items;
+        std::vector<Work> running;  // reused buffer
+    };
+    void RunQueue(Stage stage);
+    void RunComponents(Stage stage);
+
+    std::unique_ptr<Clock> clock_;
+    Queue queues_[kStageCount];
+    std::atomic<int> stage_{-1};
+    std::atomic<bool> quit_{false};
+    std::atomic<int> exitCode_{0};
+};
+
+// Shorthand for FrameLoop::IsMainThread().
+inline bool IsMainThread() { return FrameLoop::IsMainThread(); }
+
+}  // namespace engine

@@ -1,0 +1,155 @@
+#include "engine/SceneObject.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/Scenes.h"
+
+namespace engine {
+
+SceneObject::SceneObject(std::string name) : Object(std::move(name)) {}
+
+SceneObject::~SceneObject() = default;
+
+SceneObject& SceneObject::CreateChild(std::string name) {
+    auto child = std::make_unique<SceneObject>(std::move(name));
+    child->parent_ = this;
+    child->scene_ = scene_;
+    SceneObject& ref = *child;
+    children_.push_back(std::move(child));
+    return ref;
+}
+
+void SceneObject::AttachComponent(std::unique_ptr<Component> component) {
+    if (IsDestroyed()) throw std::logic_error("cannot add a component to destroyed object " + Name());
+    component->owner_ = this;
+    Component& ref = *component;
+    components_.push_back(std::move(component));
+    if (ActiveInHierarchy()) ref.RunCreate();
+}
+
+SceneObject* SceneObject::FindChild(const std::string& name) const {
+    for (const auto& child : children_) {
+        if (child->IsDestroyed()) continue;
+        if (child->Name() == name) return child.get();
+        if (auto* found = child->FindChild(name)) return found;
+    }
+    return nullptr;
+}
+
+bool SceneObject::ActiveInHierarchy() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (!o->active_) return false;
+    return true;
+}
+
+void SceneObject::SetActive(bool active) {
+    if (active_ == active) return;
+    bool parentActive = !parent_ || parent_->ActiveInHierarchy();
+    active_ = active;
+    if (parentActive) PropagateActivation(active);
+}
+
+void SceneObject::PropagateActivation(bool nowActive) {
+    // Components may be added from inside these hooks: iterate by index.
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (c->IsDestroyed()) continue;
+        if (nowActive) {
+            if (!c->created_) c->RunCreate();
+            else if (c->enabled_) c->OnEnable();
+        } else if (c->created_ && c->enabled_) {
+            c->OnDisable();
+        }
+    }
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        if (children_[i]->active_ && !children_[i]->IsDestroyed()) children_[i]->PropagateActivation(nowActive);
+}
+
+void SceneObject::SetSceneRecursive(Scene* scene) {
+    scene_ = scene;
+    for (auto& child : children_) child->SetSceneRecursive(scene);
+}
+
+std::unique_ptr<SceneObject> SceneObject::DetachChild(SceneObject* child) {
+    auto it = std::find_if(children_.begin(), children_.end(), [&](auto& p) { return p.get() == child; });
+    if (it == children_.end()) return nullptr;
+    auto owned = std::move(*it);
+    children_.erase(it);
+    owned->parent_ = nullptr;
+    return owned;
+}
+
+void SceneObject::SetParent(SceneObject* parent) {
+    if (parent == parent_) return;
+    for (auto* p = parent; p; p = p->parent_)
+        if (p == this) throw std::logic_error("cannot parent " + Name() + " under its own descendant");
+    std::unique_ptr<SceneObject> self;
+    if (parent_) self = parent_->DetachChild(this);
+    else if (scene_) self = scene_->ReleaseRoot(this);
+    if (!self) throw std::logic_error("object " + Name() + " has no owner");
+    if (parent) {
+        self->parent_ = parent;
+        self->SetSceneRecursive(parent->scene_);
+        parent->children_.push_back(std::move(self));
+    } else {
+        Scene* scene = scene_ ? scene_ : &Scenes::Active();
+        scene->AdoptRoot(std::move(self));
+    }
+}
+
+void SceneObject::KeepAcrossSceneLoads() {
+    if (parent_) throw std::logic_error("KeepAcrossSceneLoads needs a root object: " + Name());
+    Scene& persistent = Scenes::Persistent();
+    if (scene_ == &persistent) return;
+    auto self = scene_ ? scene_->ReleaseRoot(this) : nullptr;
+    if (!self) throw std::logic_error("object " + Name() + " has no scene");
+    persistent.AdoptRoot(std::move(self));
+}
+
+bool SceneObject::SendMessage(const std::string& method, const std::string& argument) {
+    bool handled = false;
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (!c->IsDestroyed() && c->ReceiveMessage(method, argument)) handled = true;
+    }
+    return handled;
+}
+
+void SceneObject::RunDestroy() {
+    if (IsDestroyed()) return;
+    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->RunDestroy();
+    for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->RunDestroy();
+    MarkDestroyed();
+}
+
+void Destroy(Object* object) {
+    if (object && !object->IsDestroyed()) Scenes::QueueDestroy(object);
+}
+
+void DestroyNow(Object* object) {
+    if (!object || object->IsDestroyed()) return;
+    if (auto* so = dynamic_cast<SceneObject*>(object)) {
+        so->RunDestroy();
+        std::unique_ptr<SceneObject> owned;
+        if (so->parent_) owned = so->parent_->DetachChild(so);
+        else if (so->scene_) owned = so->scene_->ReleaseRoot(so);
+        if (owned) Scenes::Bury(std::move(owned));
+        return;
+    }
+    if (auto* c = dynamic_cast<Component*>(object)) SceneObject::DestroyComponentNow(c);
+}
+
+void SceneObject::DestroyComponentNow(Component* c) {
+    c->RunDestroy();
+    SceneObject* owner = c->owner_;
+    if (!owner) return;
+    auto& list = owner->components_;
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; });
+    if (it == list.end()) return;
+    auto owned = std::move(*it);
+    list.erase(it);
+    Scenes::Bury(std::move(owned));
+}
+
+}  // namespace engine
