@@ -1,0 +1,97 @@
+#pragma once
+// The error family of the client: one base, one class per kind of failure the system names.
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace foundation {
+
+class Error : public std::runtime_error {
+public:
+    explicit Error(const std::string& message) : std::runtime_error(message) {}
+    // Kind name used in an error's full text ("InvalidDataError: ...").
+    virtual const char* Kind() const noexcept { return "Error"; }
+};
+
+// A required argument was absent (null text, empty callback, null object).
+class ArgumentMissingError : public Error {
+public:
+    using Error::Error;
+    const char* Kind() const noexcept override { return "ArgumentMissingError"; }
+};
+
+// The call is not valid in the object's current state.
+class InvalidOperationError : public Error {
+public:
+    using Error::Error;
+    const char* Kind() const noexcept override { return "InvalidOperationError"; }
+};
+
+// Input that cannot be read as what it claims to be (bad JSON, bad archive, bad format).
+class InvalidDataError : public Error {
+public:
+    using Error::Error;
+    const char* Kind() const noexcept override { return "InvalidDataError"; }
+};
+
+class NotImplementedError : public Error {
+public:
+    using Error::Error;
+    const char* Kind() const noexcept override { return "NotImplementedError"; }
+};
+
+class KeyNotFoundError : public Error {
+public:
+    using Error::Error;
+    const char* Kind() const noexcept override { return "KeyNotFoundError"; }
+};
+
+// An object that must be present was not (a destroyed component, a missing instance).
+class NullReferenceError : public Error {
+public:
+    using Error::Error;
+    const char* Kind() const noexcept override { return "NullReferenceError"; }
+};
+
+// Base of the errors that wrap the error that caused them.
+class WrappingError : public Error {
+public:
+    WrappingError(const std::string& message, std::exception_ptr inner) : Error(message), inner_(std::move(inner)) {}
+    // The causing error; null when there was none.
+    std::exception_ptr Inner() const noexcept { return inner_; }
+    // Message of the causing error, or "" when there is none or it carries no message.
+    std::string InnerMessage() const {
+        if (!inner_) return {};
+        try {
+            std::rethrow_exception(inner_);
+        } catch (const std::exception& e) {
+            return e.what();
+        } catch (...) {
+            return {};
+        }
+    }
+
+private:
+    std::exception_ptr inner_;
+};
+
+// An object (agent, type instance) could not be created.
+class CreationError : public WrappingError {
+public:
+    using WrappingError::WrappingError;
+    const char* Kind() const noexcept override { return "CreationError"; }
+};
+
+// A component failed to initialise.
+class InitializationError : public WrappingError {
+public:
+    using WrappingError::WrappingError;
+    const char* Kind() const noexcept override { return "InitializationError"; }
+};
+
+// Full text of an error: kind, message and, for wrapping errors, the chain of inner errors.
+// Used where the system logs "the error's full text".
+std::string FullText(const std::exception& error);
+std::string FullText(std::exception_ptr error);
+
+}  // namespace foundation
