@@ -1,0 +1,3 @@
+#include "gantry/SdkManager.h"
+
+std::atomic<SdkManager*> SdkManager::s_Instance{nullptr};
