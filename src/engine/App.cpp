@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,42 @@ void SpawnOpener(const std::string& url) {
         int status = 0;
         waitpid(pid, &status, 0);
     }).detach();
+}
+
+std::string ReadDeviceId(const fs::path& file) {
+    std::ifstream in(file);
+    std::string id;
+    std::getline(in, id);
+    return id;
+}
+
+bool IsDeviceId(const std::string& id) {
+    return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// Writes the id whole to a temp file and links it into place, so that a reader never sees a partial
+// id and, of several processes starting at once, one id wins and every process returns it.
+std::string PublishDeviceId(const fs::path& file, const std::string& fresh) {
+    fs::path tmp = file;
+    tmp += ".tmp-" + std::to_string(getpid());
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << fresh << "\n";
+        out.flush();
+        if (!out) {
+            Log::Warning("Device: cannot store the unique identifier in " + file.string());
+            return fresh;
+        }
+    }
+    std::string id = fresh;
+    if (link(tmp.c_str(), file.c_str()) != 0) {
+        std::string existing = errno == EEXIST ? ReadDeviceId(file) : std::string();
+        if (IsDeviceId(existing)) id = existing;
+        else if (rename(tmp.c_str(), file.c_str()) != 0)  // a damaged id file, or no hard links here
+            Log::Warning("Device: cannot store the unique identifier in " + file.string());
+    }
+    unlink(tmp.c_str());
+    return id;
 }
 
 }  // namespace
@@ -281,18 +318,12 @@ std::string Device::UniqueIdentifier() {
         if (!s.deviceId.empty()) return s.deviceId;
     }
     fs::path file = fs::path(App::PersistentDataPath()) / ".device-id";
-    std::string id;
-    {
-        std::ifstream in(file);
-        std::getline(in, id);
-    }
-    if (id.size() != 32) {
+    std::string id = ReadDeviceId(file);
+    if (!IsDeviceId(id)) {
         std::random_device rd;
         std::ostringstream hex;
         for (int i = 0; i < 4; ++i) hex << std::hex << std::setfill('0') << std::setw(8) << rd();
-        id = hex.str();
-        std::ofstream out(file, std::ios::trunc);
-        out << id << "\n";
+        id = PublishDeviceId(file, hex.str());
     }
     std::lock_guard lock(s.mutex);
     s.deviceId = id;

@@ -203,10 +203,12 @@ std::map<std::string, Value> Parse(const std::string& data) {
         if (v == e.end()) throw std::runtime_error(fmt::format("entry \"{}\" without value", key));
         if (type == "int") {
             if (!v->is_number_integer()) throw std::runtime_error(fmt::format("entry \"{}\" is not an integer", key));
-            auto n = v->get<std::int64_t>();
-            if (v->is_number_unsigned() || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-                throw std::runtime_error(fmt::format("entry \"{}\" is out of range", key));
-            out[key] = static_cast<int>(n);
+            bool fits = v->is_number_unsigned()
+                            ? v->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                            : v->get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                  v->get<std::int64_t>() <= std::numeric_limits<int>::max();
+            if (!fits) throw std::runtime_error(fmt::format("entry \"{}\" is out of range", key));
+            out[key] = static_cast<int>(v->get<std::int64_t>());
         } else if (type == "float") {
             if (v->is_string()) {
                 const auto s = v->get<std::string>();
@@ -235,7 +237,7 @@ std::string Errno(int err) { return std::strerror(err); }
 std::optional<std::string> ReadFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         throw std::runtime_error("cannot open: " + Errno(errno));
     }
     std::string data;
