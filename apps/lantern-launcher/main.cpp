@@ -5,6 +5,7 @@
 #include "engine/App.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
+#include "engine/Preferences.h"
 #include "engine/Scenes.h"
 
 namespace {
@@ -30,5 +31,6 @@ int main(int argc, char** argv) {
     int frames = FramesFromArgs(argc, argv, 60);
     for (int i = 0; i < frames && !loop.QuitRequested(); ++i) loop.Tick();
     engine::Scenes::Reset();
+    engine::Preferences::Save();
     return 0;
 }
