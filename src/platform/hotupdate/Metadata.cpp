@@ -1,0 +1,254 @@
+#include "platform/hotupdate/Metadata.h"
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/hotupdate/ModuleApi.h"
+
+namespace platform::hotupdate {
+namespace {
+
+constexpr std::string_view kMagic = "LANTERN-METADATA\n";
+constexpr int kFormat = 1;
+
+std::mutex& RegisteredMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::map<std::string, RegisteredMetadata, std::less<>>& Registered() {
+    static auto* registered = new std::map<std::string, RegisteredMetadata, std::less<>>();
+    return *registered;
+}
+
+void Say(std::string* detail, std::string text) {
+    if (detail) *detail = std::move(text);
+}
+
+struct Search {
+    std::uintptr_t address;
+    std::set<std::string, std::less<>>* out;
+    bool found = false;
+};
+
+std::size_t GnuHashSymbolCount(const std::uint32_t* table) {
+    std::uint32_t buckets = table[0], offset = table[1], bloomWords = table[2];
+    auto* bucket = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const ElfW(Addr)*>(table + 4) + bloomWords);
+    const std::uint32_t* chain = bucket + buckets;
+    std::uint32_t last = 0;
+    for (std::uint32_t i = 0; i < buckets; ++i) last = std::max(last, bucket[i]);
+    if (last < offset) return offset;
+    while (!(chain[last - offset] & 1)) ++last;
+    return last + 1;
+}
+
+int ReadObject(dl_phdr_info* info, std::size_t, void* data) {
+    auto* search = static_cast<Search*>(data);
+    const ElfW(Phdr)* dynamic = nullptr;
+    bool contains = false;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const auto& ph = info->dlpi_phdr[i];
+        if (ph.p_type == PT_LOAD && search->address >= info->dlpi_addr + ph.p_vaddr &&
+            search->address < info->dlpi_addr + ph.p_vaddr + ph.p_memsz)
+            contains = true;
+        if (ph.p_type == PT_DYNAMIC) dynamic = &ph;
+    }
+    if (!contains) return 0;
+    search->found = true;
+    if (!dynamic) return 1;
+    // The loader may have relocated these entries in place; values below the load address are not.
+    auto fix = [&](ElfW(Addr) p) { return p < info->dlpi_addr ? p + info->dlpi_addr : p; };
+    const ElfW(Sym)* symtab = nullptr;
+    const char* strtab = nullptr;
+    std::size_t strsz = 0, count = 0;
+    for (auto* d = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + dynamic->p_vaddr); d->d_tag != DT_NULL; ++d) {
+        switch (d->d_tag) {
+            case DT_SYMTAB: symtab = reinterpret_cast<const ElfW(Sym)*>(fix(d->d_un.d_ptr)); break;
+            case DT_STRTAB: strtab = reinterpret_cast<const char*>(fix(d->d_un.d_ptr)); break;
+            case DT_STRSZ: strsz = d->d_un.d_val; break;
+            case DT_GNU_HASH: count = GnuHashSymbolCount(reinterpret_cast<const std::uint32_t*>(fix(d->d_un.d_ptr))); break;
+            case DT_HASH:
+                if (!count) count = reinterpret_cast<const std::uint32_t*>(fix(d->d_un.d_ptr))[1];
+                break;
+            default: break;
+        }
+    }
+    if (!symtab || !strtab) return 1;
+    for (std::size_t i = 1; i < count; ++i) {
+        const auto& sym = symtab[i];
+        unsigned bind = ELF64_ST_BIND(sym.st_info), type = ELF64_ST_TYPE(sym.st_info);
+        unsigned visibility = ELF64_ST_VISIBILITY(sym.st_other);
+        if (bind != STB_GLOBAL && bind != STB_WEAK && bind != STB_GNU_UNIQUE) continue;
+        if (sym.st_shndx == SHN_UNDEF || type == STT_TLS) continue;
+        if (visibility != STV_DEFAULT && visibility != STV_PROTECTED) continue;
+        if (sym.st_name == 0 || sym.st_name >= strsz) continue;
+        search->out->emplace(strtab + sym.st_name, strnlen(strtab + sym.st_name, strsz - sym.st_name));
+    }
+    return 1;
+}
+
+const std::vector<std::unique_ptr<AppLibrary>>& Libraries();
+
+}  // namespace
+
+const char* ToString(MetadataMode mode) {
+    switch (mode) {
+        case MetadataMode::Consistent: return "Consistent";
+        case MetadataMode::Superset: return "Superset";
+    }
+    return "Unknown";
+}
+
+const char* ToString(MetadataResult result) {
+    switch (result) {
+        case MetadataResult::Ok: return "OK";
+        case MetadataResult::NotMetadata: return "NOT_METADATA";
+        case MetadataResult::UnsupportedFormat: return "UNSUPPORTED_FORMAT";
+        case MetadataResult::UnknownLibrary: return "UNKNOWN_LIBRARY";
+        case MetadataResult::VersionMismatch: return "VERSION_MISMATCH";
+        case MetadataResult::SymbolsMissing: return "SYMBOLS_MISSING";
+        case MetadataResult::AlreadyRegistered: return "ALREADY_REGISTERED";
+    }
+    return "UNKNOWN_RESULT";
+}
+
+std::string EncodeMetadata(const InterfaceMetadata& metadata) {
+    nlohmann::ordered_json doc;
+    doc["format"] = kFormat;
+    doc["library"] = metadata.library;
+    doc["interfaceVersion"] = metadata.interfaceVersion;
+    doc["symbols"] = metadata.symbols;
+    return std::string(kMagic) + doc.dump() + "\n";
+}
+
+std::optional<InterfaceMetadata> DecodeMetadata(std::span<const std::byte> bytes, MetadataResult* failure) {
+    auto fail = [&](MetadataResult code) -> std::optional<InterfaceMetadata> {
+        if (failure) *failure = code;
+        return std::nullopt;
+    };
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!text.starts_with(kMagic)) return fail(MetadataResult::NotMetadata);
+    auto doc = nlohmann::ordered_json::parse(text.substr(kMagic.size()), nullptr, false);
+    if (!doc.is_object() || !doc.contains("format") || !doc["format"].is_number_integer())
+        return fail(MetadataResult::NotMetadata);
+    if (doc["format"].get<long long>() != kFormat) return fail(MetadataResult::UnsupportedFormat);
+    auto isText = [&](const char* key) { return doc.contains(key) && doc[key].is_string(); };
+    if (!isText("library") || !isText("interfaceVersion") || !doc.contains("symbols") || !doc["symbols"].is_array())
+        return fail(MetadataResult::NotMetadata);
+    InterfaceMetadata metadata;
+    metadata.library = doc["library"].get<std::string>();
+    metadata.interfaceVersion = doc["interfaceVersion"].get<std::string>();
+    for (const auto& s : doc["symbols"]) {
+        if (!s.is_string()) return fail(MetadataResult::NotMetadata);
+        metadata.symbols.push_back(s.get<std::string>());
+    }
+    return metadata;
+}
+
+std::set<std::string, std::less<>> LoadedObjectSymbols(const void* address) {
+    std::set<std::string, std::less<>> symbols;
+    Search search{reinterpret_cast<std::uintptr_t>(address), &symbols};
+    dl_iterate_phdr(&ReadObject, &search);
+    return symbols;
+}
+
+const std::set<std::string, std::less<>>& AppLibrary::Symbols() const {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    if (!symbols_) symbols_ = LoadedObjectSymbols(base);
+    return *symbols_;
+}
+
+namespace {
+const std::vector<std::unique_ptr<AppLibrary>>& Libraries() {
+    static const auto* libraries = [] {
+        auto* list = new std::vector<std::unique_ptr<AppLibrary>>();
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<const void*>(&HostAnchor), &info) && info.dli_fname) {
+            auto lib = std::make_unique<AppLibrary>();
+            lib->name = kAppLibraryName;
+            lib->path = info.dli_fname;
+            lib->interfaceVersion = kAppInterfaceVersion;
+            lib->base = info.dli_fbase;
+            list->push_back(std::move(lib));
+        }
+        return list;
+    }();
+    return *libraries;
+}
+}  // namespace
+
+const AppLibrary* FindAppLibrary(std::string_view name) {
+    for (const auto& lib : Libraries())
+        if (lib->name == name) return lib.get();
+    return nullptr;
+}
+
+std::vector<const AppLibrary*> AppLibraries() {
+    std::vector<const AppLibrary*> list;
+    for (const auto& lib : Libraries()) list.push_back(lib.get());
+    return list;
+}
+
+MetadataResult RegisterSupplementaryMetadata(std::span<const std::byte> bytes, MetadataMode mode, std::string* detail) {
+    MetadataResult failure = MetadataResult::NotMetadata;
+    auto metadata = DecodeMetadata(bytes, &failure);
+    if (!metadata) {
+        Say(detail, failure == MetadataResult::UnsupportedFormat ? "the payload has a format this runtime does not read"
+                                                                 : "the bytes are not an interface metadata payload");
+        return failure;
+    }
+    const AppLibrary* library = FindAppLibrary(metadata->library);
+    if (!library) {
+        Say(detail, fmt::format("the payload describes '{}', which is not a library of this app", metadata->library));
+        return MetadataResult::UnknownLibrary;
+    }
+    if (metadata->interfaceVersion != library->interfaceVersion) {
+        Say(detail, fmt::format("the payload describes interface version '{}' of {}; the loaded library has '{}'",
+                                metadata->interfaceVersion, library->name, library->interfaceVersion));
+        return MetadataResult::VersionMismatch;
+    }
+    std::set<std::string, std::less<>> symbols(metadata->symbols.begin(), metadata->symbols.end());
+    if (mode == MetadataMode::Consistent) {
+        const auto& defined = library->Symbols();
+        std::size_t missing = 0;
+        std::string first;
+        for (const auto& s : symbols)
+            if (!defined.count(s) && missing++ == 0) first = s;
+        if (missing) {
+            Say(detail, fmt::format("{} of the payload's symbols are not defined by the loaded {}, first '{}'", missing,
+                                    library->name, first));
+            return MetadataResult::SymbolsMissing;
+        }
+    }
+    std::lock_guard lock(RegisteredMutex());
+    if (Registered().count(library->name)) {
+        Say(detail, fmt::format("metadata of {} is already registered", library->name));
+        return MetadataResult::AlreadyRegistered;
+    }
+    Registered().emplace(library->name, RegisteredMetadata{metadata->interfaceVersion, mode, std::move(symbols)});
+    Say(detail, fmt::format("registered {} symbols of {}", metadata->symbols.size(), library->name));
+    return MetadataResult::Ok;
+}
+
+std::optional<RegisteredMetadata> FindRegisteredMetadata(std::string_view library) {
+    std::lock_guard lock(RegisteredMutex());
+    auto it = Registered().find(library);
+    if (it == Registered().end()) return std::nullopt;
+    return it->second;
+}
+
+bool IsMetadataRegistered(std::string_view library) {
+    std::lock_guard lock(RegisteredMutex());
+    return Registered().count(library) > 0;
+}
+
+}  // namespace platform::hotupdate
