@@ -1,0 +1,96 @@
+#include "platform/http/BodySink.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+namespace platform::http::detail {
+
+BodySink::~BodySink() { CloseFile(); }
+
+bool BodySink::Fail(std::string message) {
+    error = std::move(message);
+    CloseFile();
+    return false;
+}
+
+void BodySink::CloseFile() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+void BodySink::Reset() {
+    CloseFile();
+    state_.body.Clear();
+    state_.downloaded.store(0);
+    state_.expected.store(-1);
+    begun_ = toFile_ = false;
+}
+
+bool BodySink::Begin(long status, std::int64_t contentLength, std::int64_t rangeStart) {
+    begun_ = true;
+    state_.expected.store(contentLength >= 0 ? contentLength : -1);
+    toFile_ = state_.downloadFile.has_value() && (status == 200 || status == 206);
+    if (!toFile_) {
+        if (contentLength > state_.maxBodyBytes)
+            return Fail(fmt::format("Response body of {} bytes exceeds the limit of {} bytes", contentLength,
+                                    state_.maxBodyBytes));
+        if (contentLength > 0 && !state_.body.Reserve(static_cast<std::size_t>(contentLength)))
+            return Fail(fmt::format("Cannot allocate {} bytes for the response body", contentLength));
+        return true;
+    }
+    const std::string path = state_.downloadFile->string();
+    std::int64_t offset = 0;
+    if (status == 206) {
+        if (rangeStart < 0) return Fail("Partial answer (206) without a Content-Range");
+        if (state_.resume) {
+            if (rangeStart != resumeOffset)
+                return Fail(fmt::format("The answer's range starts at byte {}, but {} holds {} bytes", rangeStart,
+                                        path, resumeOffset));
+            offset = rangeStart;
+        }
+    }
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return Fail(fmt::format("Cannot open {} for writing: {}", path, std::strerror(errno)));
+    if (::ftruncate(fd_, offset) != 0 || ::lseek(fd_, offset, SEEK_SET) != offset)
+        return Fail(fmt::format("Cannot prepare {} for writing: {}", path, std::strerror(errno)));
+    return true;
+}
+
+bool BodySink::Write(const void* bytes, std::size_t count) {
+    if (!toFile_) {
+        if (static_cast<std::int64_t>(state_.body.Size() + count) > state_.maxBodyBytes)
+            return Fail(fmt::format("Response body exceeds the limit of {} bytes", state_.maxBodyBytes));
+        if (!state_.body.Append(bytes, count))
+            return Fail(fmt::format("Cannot allocate {} bytes for the response body", state_.body.Size() + count));
+    } else {
+        auto* p = static_cast<const char*>(bytes);
+        std::size_t left = count;
+        while (left > 0) {
+            ssize_t n = ::write(fd_, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0)
+                return Fail(fmt::format("Cannot write {}: {}", state_.downloadFile->string(),
+                                        n < 0 ? std::strerror(errno) : "nothing written"));
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    state_.downloaded.fetch_add(static_cast<std::int64_t>(count), std::memory_order_relaxed);
+    return true;
+}
+
+bool BodySink::End() {
+    if (toFile_ && fd_ >= 0) {
+        int rc = ::close(fd_);
+        fd_ = -1;
+        if (rc != 0) return Fail(fmt::format("Cannot write {}: {}", state_.downloadFile->string(), std::strerror(errno)));
+    }
+    return true;
+}
+
+}  // namespace platform::http::detail

@@ -1,0 +1,156 @@
+#pragma once
+// Web requests: GET/POST with a raw body and headers, sent on the network thread, completed on the main thread.
+//
+//   auto request = platform::http::WebRequest::Get(url);
+//   co_await request.Send();            // or: request.Send(); ... request.IsDone()
+//   if (request.Result() == RequestResult::Success) use(request.Text());
+//
+// A WebRequest is a shared handle: copies refer to the same request. The request is disposed (cancelled if it
+// is still running, its transfer and body freed) by Dispose() or when the last handle goes away.
+// Setters apply before Send; every method is meant for the main thread except where noted.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "engine/AsyncOperation.h"
+#include "engine/Stage.h"
+
+namespace platform::http {
+
+// How a request ended. InProgress until the main thread has seen it finish.
+enum class RequestResult {
+    InProgress,
+    Success,          // an answer with a status below 400 (or a local file read whole)
+    ConnectionError,  // no complete answer: refused, unreachable, dropped, timed out, aborted, unreadable file
+    ProtocolError,    // the server answered with a status of 400 or more
+    DataError,        // the answer arrived but its body could not be kept (too large, file not writable, ...)
+};
+
+const char* ToString(RequestResult result);
+inline std::ostream& operator<<(std::ostream& out, RequestResult result) { return out << ToString(result); }
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+namespace detail {
+struct RequestState;
+}
+
+class WebRequest {
+public:
+    // An empty handle (IsValid() false).
+    WebRequest() = default;
+    WebRequest(std::string url, std::string method);
+
+    static WebRequest Get(std::string url);
+    // POST of the body bytes as they are, with the given content type ("" sends none).
+    static WebRequest Post(std::string url, std::string body, std::string contentType);
+    static WebRequest Head(std::string url);
+
+    bool IsValid() const { return owner_ != nullptr; }
+    explicit operator bool() const { return IsValid(); }
+
+    // --- Request (before Send) ---
+    // http:// and https:// go to the network; file:// URLs and plain paths read local files.
+    const std::string& Url() const;
+    void SetUrl(std::string url);
+    const std::string& Method() const;
+    // Replaces a header of the same name (names compare case-insensitively).
+    void SetRequestHeader(std::string_view name, std::string value);
+    std::optional<std::string> GetRequestHeader(std::string_view name) const;
+    const Headers& RequestHeaders() const;
+    void SetUploadData(std::string body);
+    const std::string& UploadData() const;
+    // Seconds; 0 or less means no limit. Defaults: 15 s to connect, no total limit, no stall limit.
+    void SetConnectTimeout(double seconds);
+    void SetTimeout(double seconds);
+    // Fails the request when no byte moves for this long (measured by our own timer, not averaged).
+    void SetStallTimeout(double seconds);
+    // Asks for bytes first..last (inclusive; no last: to the end). Sets the Range header.
+    void SetRange(std::int64_t first, std::optional<std::int64_t> last = std::nullopt);
+    // Streams a successful body (200/206) into a file instead of memory. With resume, an existing partial file is
+    // continued: the request asks for the bytes from its size on; 206 appends, 200 rewrites the file, any other
+    // answer leaves it as it was. Error bodies stay in memory (Text()).
+    void SetDownloadFile(std::filesystem::path path, bool resume = false);
+    const std::optional<std::filesystem::path>& DownloadFile() const;
+    // Largest body kept in memory (default 2 GiB); a longer answer ends as DataError.
+    void SetMaxBodyBytes(std::int64_t bytes);
+    void SetRedirectLimit(int redirects);
+    // Stage of the frame at which completion reaches the main thread (default Update).
+    void SetCompletionStage(engine::Stage stage);
+
+    // --- Sending ---
+    // Starts the request; returns this request, which is the awaitable operation. Throws std::logic_error when
+    // the request was already sent or disposed.
+    WebRequest& Send();
+    // Sends and blocks the calling thread until the transfer has ended; the request is then done. For threads
+    // other than the main thread (the main thread must not wait on the network). Completion callbacks still run
+    // on the main thread.
+    WebRequest& SendAndWait();
+    bool IsSent() const;
+
+    // Done once the main thread has seen the transfer end (or the request was disposed). Any thread.
+    bool IsDone() const;
+    // fn runs on the main thread once the request is done; at once when it already is (posted when called from
+    // another thread). Each callback runs exactly once, also when the request is disposed before it finished.
+    void OnCompleted(std::function<void()> fn);
+
+    // --- Answer (once done) ---
+    RequestResult Result() const;
+    // HTTP status of the final answer; 0 when no answer came and for local files.
+    long ResponseCode() const;
+    // Why the request failed ("" on success): a transport error, "HTTP/1.1 404 Not Found", a time-out, ...
+    std::string Error() const;
+    // The body kept in memory (empty after Dispose, and when it went to a file).
+    std::string Text() const;
+    std::span<const std::uint8_t> Data() const;
+    std::optional<std::string> GetResponseHeader(std::string_view name) const;
+    Headers ResponseHeaders() const;
+
+    // --- Progress (any thread, also while running) ---
+    std::int64_t DownloadedBytes() const;
+    // Content-Length of the answer being received; -1 when unknown.
+    std::int64_t ExpectedBytes() const;
+    // 0..1; 1 once done.
+    float DownloadProgress() const;
+    std::int64_t UploadedBytes() const;
+
+    // Cancels a running transfer and frees its handle and body. A request that was not done yet ends as
+    // ConnectionError "Request aborted". Safe to call more than once.
+    void Dispose();
+    bool IsDisposed() const;
+
+private:
+    struct Owner;
+    detail::RequestState& State() const;
+    detail::RequestState& Unsent(const char* what) const;
+    std::shared_ptr<Owner> owner_;
+};
+
+static_assert(engine::AsyncOperation<WebRequest>);
+
+// The most transfers that run at once over the network, process-wide; more wait in order. 0: no limit (default).
+void SetMaxConcurrentRequests(int limit);
+int MaxConcurrentRequests();
+// Transfers on the network now, and waiting for a free slot.
+int ActiveRequests();
+int QueuedRequests();
+
+}  // namespace platform::http
+
+template <>
+struct fmt::formatter<platform::http::RequestResult> : fmt::formatter<std::string_view> {
+    template <class Ctx>
+    auto format(platform::http::RequestResult r, Ctx& ctx) const {
+        return fmt::formatter<std::string_view>::format(platform::http::ToString(r), ctx);
+    }
+};

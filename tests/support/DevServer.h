@@ -1,0 +1,111 @@
+#pragma once
+// A small HTTP server on the loopback interface made of parts (CDN, version service, event receivers, ...), each
+// registering handlers for its paths. Tests start it in process on an ephemeral port; lantern-devserver runs it.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <httplib.h>
+
+namespace devserver {
+
+using Request = httplib::Request;
+using Response = httplib::Response;
+using Handler = std::function<void(const Request&, Response&)>;
+
+class DevServer;
+
+class Part {
+public:
+    virtual ~Part() = default;
+    // Registers the part's handlers; called once, by Start.
+    virtual void Register(DevServer& server) = 0;
+};
+
+class DevServer {
+public:
+    DevServer();
+    ~DevServer();  // stops
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    // Adds a part before Start.
+    template <class T, class... Args>
+    T& Emplace(Args&&... args) {
+        auto part = std::make_shared<T>(std::forward<Args>(args)...);
+        T& ref = *part;
+        Add(std::move(part));
+        return ref;
+    }
+    void Add(std::shared_ptr<Part> part);
+
+    // For parts: a handler for METHOD (GET, POST, PUT, DELETE; GET also answers HEAD) and a path regex.
+    // Fallback routes are tried after every ordinary route.
+    void Route(const std::string& method, std::string pattern, Handler handler);
+    void Fallback(const std::string& method, std::string pattern, Handler handler);
+
+    // Listens on host:port (port 0: ephemeral) and returns the port. Only loopback hosts are accepted.
+    // Throws std::runtime_error when the port cannot be bound.
+    int Start(int port = 0, const std::string& host = "127.0.0.1");
+    void Stop();
+    bool IsRunning() const { return running_.load(); }
+    int Port() const { return port_; }
+    // "http://127.0.0.1:PORT"
+    std::string BaseUrl() const;
+    std::string Url(const std::string& path) const { return BaseUrl() + path; }
+
+    // Keep connections open between requests (default off: every answer closes its connection).
+    void SetKeepAlive(bool on) { keepAlive_ = on; }
+    // Writes one line per request to the function (method, path, status).
+    void SetLogger(std::function<void(const std::string&)> logger) { logger_ = std::move(logger); }
+
+    // Waits, interrupted by Stop; false when the server is stopping (handlers then give up).
+    bool Sleep(double seconds);
+    bool Stopping() const { return stopping_.load(); }
+
+    // Connections being served now, the most at once, and all so far.
+    int Connections() const { return connections_.load(); }
+    int MaxConnections() const { return maxConnections_.load(); }
+    std::int64_t TotalConnections() const { return totalConnections_.load(); }
+    void ResetConnectionStats();
+
+private:
+    class CountingQueue;
+    struct RouteEntry {
+        std::string method;
+        std::string pattern;
+        Handler handler;
+    };
+    void Install(const RouteEntry& route);
+    void ConnectionOpened();
+    void ConnectionClosed();
+
+    httplib::Server http_;
+    std::vector<std::shared_ptr<Part>> parts_;
+    std::vector<RouteEntry> routes_;
+    std::vector<RouteEntry> fallbacks_;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stopping_{false};
+    std::mutex sleepMutex_;
+    std::condition_variable sleepCv_;
+    int port_ = 0;
+    std::string host_;
+    bool keepAlive_ = false;
+    std::function<void(const std::string&)> logger_;
+    std::atomic<int> connections_{0};
+    std::atomic<int> maxConnections_{0};
+    std::atomic<std::int64_t> totalConnections_{0};
+};
+
+// Writes a JSON error answer: {"error": message}.
+void JsonError(Response& res, int status, const std::string& message);
+
+}  // namespace devserver

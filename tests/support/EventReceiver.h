@@ -1,0 +1,46 @@
+#pragma once
+// Receivers for analytics and attribution events: every POST to /events/<channel> (or to a path added with
+// AddPath) is stored; GET /_events lists them (?channel=NAME to filter), DELETE /_events forgets them.
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/DevServer.h"
+
+namespace devserver {
+
+struct ReceivedEvent {
+    std::string channel;
+    std::string path;
+    std::string query;  // the request's query text, "" when none
+    std::string contentType;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+class EventReceiver : public Part {
+public:
+    void Register(DevServer& server) override;
+
+    // Stores POSTs to this exact path under channel (for clients whose receiver paths are fixed). Before Start.
+    void AddPath(std::string path, std::string channel);
+    // The answer a channel gives (default 200 {"code":0}).
+    void SetAnswer(const std::string& channel, int status, std::string body);
+
+    std::vector<ReceivedEvent> Events(const std::optional<std::string>& channel = std::nullopt) const;
+    void Clear();
+    nlohmann::ordered_json ToJson(const std::optional<std::string>& channel = std::nullopt) const;
+
+private:
+    void Receive(const std::string& channel, const Request& req, Response& res);
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::string, std::string>> paths_;
+    std::map<std::string, std::pair<int, std::string>> answers_;
+    std::vector<ReceivedEvent> events_;
+};
+
+}  // namespace devserver
