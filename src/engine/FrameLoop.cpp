@@ -52,42 +52,72 @@ void FrameLoop::Post(Stage stage, std::function<void()> work) {
     auto& q = queues_[static_cast<int>(stage)];
     std::lock_guard lock(q.mutex);
     q.items.push_back(Work{{}, std::move(work)});
+    q.lockedCount.store(q.items.size(), std::memory_order_release);
 }
 
 void FrameLoop::Schedule(Stage stage, std::coroutine_handle<> continuation) {
     auto& q = queues_[static_cast<int>(stage)];
     std::lock_guard lock(q.mutex);
     q.items.push_back(Work{continuation, {}});
+    q.lockedCount.store(q.items.size(), std::memory_order_release);
+}
+
+void FrameLoop::ScheduleOnMainThread(Stage stage, std::coroutine_handle<> continuation) {
+    auto& q = queues_[static_cast<int>(stage)];
+    q.local.push_back(Local{continuation, q.lockedCount.load(std::memory_order_acquire)});
 }
 
 std::size_t FrameLoop::Pending(Stage stage) const {
     auto& q = queues_[static_cast<int>(stage)];
+    std::size_t local = IsMainThread() ? q.local.size() : 0;
     std::lock_guard lock(q.mutex);
-    return q.items.size();
+    return q.items.size() + local;
 }
 
 void FrameLoop::RunQueue(Stage stage) {
     auto& q = queues_[static_cast<int>(stage)];
     {
         std::lock_guard lock(q.mutex);
-        if (q.items.empty()) return;
+        if (q.items.empty() && q.local.empty()) return;
         q.running.swap(q.items);
+        q.lockedCount.store(0, std::memory_order_release);
     }
-    // Work queued from here on lands in q.items and waits for the next frame.
+    // Work queued from here on lands in q.items / q.local and waits for the next frame.
     std::vector<Work> batch = std::move(q.running);
     q.running.clear();
-    for (auto& w : batch) {
+    std::vector<Local> locals = std::move(q.localRunning);
+    locals.swap(q.local);
+
+    auto run = [stage](auto&& body) {
         try {
-            if (w.handle) w.handle.resume();
-            else if (w.fn) w.fn();
+            body();
         } catch (const std::exception& e) {
             Log::Exception(e);
         } catch (...) {
             Log::Exception("non-standard exception in work queued for " + std::string(ToString(stage)));
         }
+    };
+    auto runWork = [&](Work& w) {
+        run([&] {
+            if (w.handle) w.handle.resume();
+            else if (w.fn) w.fn();
+        });
+    };
+    if (batch.empty()) {
+        for (auto& l : locals) run([&] { l.handle.resume(); });
+    } else {
+        // Merge both queues back into the order in which they were filled.
+        std::size_t b = 0;
+        for (auto& l : locals) {
+            while (b < l.before && b < batch.size()) runWork(batch[b++]);
+            run([&] { l.handle.resume(); });
+        }
+        while (b < batch.size()) runWork(batch[b++]);
     }
     batch.clear();
     if (q.running.capacity() == 0) q.running = std::move(batch);
+    locals.clear();
+    if (q.localRunning.capacity() == 0) q.localRunning = std::move(locals);
 }
 
 void FrameLoop::RunComponents(Stage stage) {

@@ -39,6 +39,8 @@ public:
     // runs waits for the next frame's; work for the same stage runs in the order it was queued.
     void Post(Stage stage, std::function<void()> work);
     void Schedule(Stage stage, std::coroutine_handle<> continuation);
+    // Main thread only: Schedule without the queue's lock; the order with Post/Schedule is kept.
+    void ScheduleOnMainThread(Stage stage, std::coroutine_handle<> continuation);
     std::size_t Pending(Stage stage) const;
 
     // The thread that runs frames. Bound by the first Instance() call; tests may rebind.
@@ -51,10 +53,17 @@ private:
         std::coroutine_handle<> handle;
         std::function<void()> fn;
     };
+    struct Local {
+        std::coroutine_handle<> handle;
+        std::size_t before;  // locked items queued ahead of it
+    };
     struct Queue {
         mutable std::mutex mutex;
         std::vector<Work> items;
         std::vector<Work> running;  // reused buffer
+        std::atomic<std::size_t> lockedCount{0};  // items.size(), readable without the lock
+        std::vector<Local> local;                 // main thread only
+        std::vector<Local> localRunning;          // reused buffer
     };
     void RunQueue(Stage stage);
     void RunComponents(Stage stage);

@@ -1,0 +1,10 @@
+#pragma once
+// The task library bound to the frame loop, in one include:
+//   Task.h         Task<T>, Forget(), awaiting engine::AsyncOperation types
+//   Waits.h        Yield, NextFrame, Delay, DelayFrames, WaitUntil, ResumeOnMainThread
+//   Cancellation.h CancellationTokenSource, CancellationToken, registrations, DestroyToken
+//   Combinators.h  WhenAll, WithTimeout, StartHosted
+#include "engine/tasks/Cancellation.h"
+#include "engine/tasks/Combinators.h"
+#include "engine/tasks/Task.h"
+#include "engine/tasks/Waits.h"
