@@ -69,15 +69,7 @@ public:
     // Integers that fit 32 bits signed are Int32, wider ones Int64.
     template <std::integral T>
         requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    Value(T n) {
-        if constexpr (std::is_signed_v<T> ? sizeof(T) <= 4 : sizeof(T) < 4) {
-            data_ = static_cast<std::int32_t>(n);
-        } else {
-            if constexpr (std::is_unsigned_v<T>)
-                if (n > static_cast<T>(INT64_MAX)) throw std::out_of_range("Value: integer does not fit 64 bits signed");
-            data_ = static_cast<std::int64_t>(n);
-        }
-    }
+    Value(T n) : data_(Integer(n)) {}
     template <std::floating_point T>
     Value(T d) : data_(static_cast<double>(d)) {}
     Value(const char* s) : data_(s ? Data(std::string(s)) : Data()) {}
@@ -127,6 +119,17 @@ public:
 
 private:
     using Data = std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, std::string, DateTime, Json>;
+
+    template <class T>
+    static Data Integer(T n) {
+        if constexpr (std::is_signed_v<T> ? sizeof(T) <= 4 : sizeof(T) < 4) {
+            return Data(std::in_place_type<std::int32_t>, static_cast<std::int32_t>(n));
+        } else {
+            if constexpr (std::is_unsigned_v<T>)
+                if (n > static_cast<T>(INT64_MAX)) throw std::out_of_range("Value: integer does not fit 64 bits signed");
+            return Data(std::in_place_type<std::int64_t>, static_cast<std::int64_t>(n));
+        }
+    }
 
     template <class T>
     static constexpr Kind KindOf() {
