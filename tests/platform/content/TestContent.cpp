@@ -1,0 +1,72 @@
+#include "TestContent.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace content_test {
+
+ScratchDir::ScratchDir(const std::string& name) {
+    path_ = (fs::current_path() / "test-data" / "content" / (name + "-" + std::to_string(::getpid()))).string();
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string WriteSampleManifest(const std::string& dir, const std::string& variant) {
+    std::string src = dir + "/src";
+    std::string module(4096, '\0');
+    for (std::size_t i = 0; i < module.size(); ++i) module[i] = static_cast<char>((i * 7919) & 0xff);
+    WriteText(src + "/build/GameMain.so", module);
+    WriteText(src + "/text/readme.txt", "hello from the code bundle");
+    WriteText(src + "/ui/config.json", "{\"variant\":\"" + variant + "\"}");
+    WriteText(src + "/boot/welcome.txt", "welcome");
+    std::string manifest = R"({
+  "catalog": "main",
+  "groups": [
+    {"name": "code", "location": "remote", "labels": ["Loading"],
+     "assets": [
+       {"key": "Assets/_Project/Res/HotGame/GameMain.dll.bytes", "file": "${BUILD}/GameMain.so"},
+       {"key": "Assets/_Project/Res/Text/readme.txt", "file": "text/readme.txt", "labels": ["Docs"]}
+     ]},
+    {"name": "ui", "location": "remote", "labels": ["Loading"], "compress": false,
+     "assets": [{"key": "Assets/_Project/Res/UI/config.json", "file": "ui/config.json"}]},
+    {"name": "boot", "location": "local", "labels": ["Local"],
+     "assets": [{"key": "Assets/_Project/Res/Boot/welcome.txt", "file": "boot/welcome.txt"}],
+     "scenes": [{"key": "Assets/_Project/Res/Scenes/Launcher.scene", "builder": "Game/Launcher"}]}
+  ]
+})";
+    WriteText(src + "/manifest.json", manifest);
+    return src + "/manifest.json";
+}
+
+platform::content::BuildResult BuildSample(const std::string& dir, const std::string& version, const std::string& variant) {
+    platform::content::BuildOptions o;
+    o.manifestPath = WriteSampleManifest(dir, variant);
+    o.outDir = dir + "/out";
+    o.version = version;
+    o.remotePrefix = kPrefix;
+    o.vars["BUILD"] = dir + "/src/build";
+    return platform::content::BuildContent(o);
+}
+
+}  // namespace content_test

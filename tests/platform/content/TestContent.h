@@ -1,0 +1,38 @@
+#pragma once
+// Helpers for content tests: scratch folders and small content sets built with the real builder.
+#include <map>
+#include <string>
+
+#include "platform/content/ContentBuilder.h"
+
+namespace content_test {
+
+// A fresh folder under the build tree's test-data, removed at destruction.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& name);
+    ~ScratchDir();
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& child) const { return path_ + "/" + child; }
+
+private:
+    std::string path_;
+};
+
+void WriteText(const std::string& path, const std::string& text);
+std::string ReadText(const std::string& path);
+
+// Writes the source files and manifest of a small content set into dir/src and returns the manifest path.
+// Groups: "code" (remote, labels Loading: the game module payload and a text file), "ui" (remote, one
+// JSON asset labelled Loading), "boot" (local, label Local: a text asset and the launcher scene).
+// `variant` changes the text of the "ui" asset, so a rebuild changes one remote bundle.
+std::string WriteSampleManifest(const std::string& dir, const std::string& variant = "v1");
+
+inline constexpr const char* kPrefix = "http://content.placeholder.invalid/lantern";
+inline constexpr const char* kSceneKey = "Assets/_Project/Res/Scenes/Launcher.scene";
+inline constexpr const char* kModuleKey = "Assets/_Project/Res/HotGame/GameMain.dll.bytes";
+
+platform::content::BuildResult BuildSample(const std::string& dir, const std::string& version,
+                                           const std::string& variant = "v1");
+
+}  // namespace content_test
