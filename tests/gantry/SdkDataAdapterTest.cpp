@@ -104,14 +104,12 @@ TEST_F(SdkDataAdapterTest, ConcurrentWritersAndAMainThreadReader) {
     int reads = 0;
     while (running.load() > 0 || reads < 100) {
         auto token = data.Get<std::string>("PushToken");
-        if (token) {
-            ASSERT_EQ(token->rfind("token-", 0), 0u) << *token;
-            seen.insert(*token);
-        }
+        if (token) seen.insert(*token);
         (void)data.Get<std::int32_t>("k0-" + std::to_string(reads % kPerWriter));
         ++reads;
     }
     for (auto& t : writers) t.join();
+    for (const auto& token : seen) ASSERT_EQ(token.rfind("token-", 0), 0u) << token;
     for (int w = 0; w < kWriters; ++w)
         for (int i = 0; i < kPerWriter; ++i)
             ASSERT_EQ(data.Get<std::int32_t>("k" + std::to_string(w) + "-" + std::to_string(i)), i);
