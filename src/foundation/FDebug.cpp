@@ -1,0 +1,84 @@
+#include "foundation/FDebug.h"
+
+#include "engine/Log.h"
+#include "foundation/text/Utf16.h"
+
+namespace {
+
+std::atomic<std::int32_t> g_logLevel{static_cast<std::int32_t>(FLogLevel::Verbose)};
+std::atomic<std::int32_t> g_maxStrLen{1000};
+
+using Slot = std::atomic<std::shared_ptr<const FDebug::HookFunction>>;
+
+Slot& SlotAt(int index) {
+    static Slot* slots = new Slot[3];
+    return slots[index];
+}
+
+}  // namespace
+
+FDebug::Hook FDebug::OnLog{0};
+FDebug::Hook FDebug::OnWarning{1};
+FDebug::Hook FDebug::OnError{2};
+
+FDebug::Hook& FDebug::Hook::operator=(HookFunction function) {
+    SlotAt(slot_).store(function ? std::make_shared<const HookFunction>(std::move(function)) : nullptr);
+    return *this;
+}
+
+FDebug::Hook& FDebug::Hook::operator=(std::nullptr_t) {
+    SlotAt(slot_).store(nullptr);
+    return *this;
+}
+
+FDebug::Hook::operator bool() const { return SlotAt(slot_).load() != nullptr; }
+
+FDebug::HookFunction FDebug::Hook::Get() const {
+    auto current = SlotAt(slot_).load();
+    return current ? *current : HookFunction();
+}
+
+bool FDebug::Hook::Invoke(const std::string& text) const {
+    auto current = SlotAt(slot_).load();
+    if (!current) return false;
+    (*current)(text);
+    return true;
+}
+
+void FDebug::Init(FLogLevel logLevel, std::int32_t maxStrLen) {
+    g_logLevel.store(static_cast<std::int32_t>(logLevel));
+    g_maxStrLen.store(maxStrLen);
+}
+
+FLogLevel FDebug::LogLevel() { return static_cast<FLogLevel>(g_logLevel.load()); }
+std::int32_t FDebug::MaxStrLen() { return g_maxStrLen.load(); }
+
+std::string FDebug::Cut(std::string text) {
+    const std::int32_t max = g_maxStrLen.load(std::memory_order_relaxed);
+    // A UTF-8 text never has more UTF-16 units than bytes.
+    if (max <= 0 || text.size() <= static_cast<std::size_t>(max)) return text;
+    return foundation::text::Utf16Cut(text, static_cast<std::size_t>(max));
+}
+
+void FDebug::Route(Kind kind, const std::string& text) {
+    const std::int32_t level = g_logLevel.load(std::memory_order_relaxed);
+    // Levels outside the enumeration behave as None.
+    switch (kind) {
+        case Kind::Log:
+            if (level == 0) return engine::Log::Info(text);
+            OnLog.Invoke(text);
+            return;
+        case Kind::Warning:
+            if (level == 0 || level == 1) return engine::Log::Warning(text);
+            OnWarning.Invoke(text);
+            return;
+        case Kind::Error:
+            if (level >= 0 && level <= 2) return engine::Log::Error(text);
+            OnError.Invoke(text);
+            return;
+        case Kind::Assertion:
+            if (level >= 0 && level <= 2) return;
+            OnError.Invoke(text);
+            return;
+    }
+}
