@@ -1,0 +1,113 @@
+#include "platform/hotupdate/Metadata.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Payloads.h"
+#include "platform/hotupdate/ElfImage.h"
+#include "platform/hotupdate/ModuleApi.h"
+
+using namespace platform::hotupdate;
+using namespace hotupdate_test;
+
+namespace {
+
+InterfaceMetadata BuiltPayload() {
+    auto bytes = ReadFile(PayloadFile(kAotKey));
+    auto metadata = DecodeMetadata(bytes);
+    if (!metadata) throw std::runtime_error("the built metadata payload does not decode");
+    return *metadata;
+}
+
+MetadataResult RegisterText(const std::string& text, MetadataMode mode) {
+    return RegisterSupplementaryMetadata(FromText(text), mode);
+}
+
+TEST(Metadata, BuiltPayloadDescribesTheLoadedLibraryExactly) {
+    InterfaceMetadata payload = BuiltPayload();
+    EXPECT_EQ(payload.library, "liblantern.so");
+    EXPECT_EQ(payload.interfaceVersion, kAppInterfaceVersion);
+
+    // The build reads the library file; the runtime reads the image loaded in this process.
+    const AppLibrary* library = FindAppLibrary("liblantern.so");
+    ASSERT_NE(library, nullptr);
+    const auto& loaded = library->Symbols();
+    std::set<std::string, std::less<>> fromPayload(payload.symbols.begin(), payload.symbols.end());
+    EXPECT_EQ(fromPayload, loaded);
+    EXPECT_TRUE(loaded.count("_ZN8platform9hotupdate10HostAnchorEv"));
+    EXPECT_GT(loaded.size(), 100u);
+}
+
+TEST(Metadata, BuiltPayloadRegistersConsistentlyAndOnlyOnce) {
+    auto bytes = ReadFile(PayloadFile(kAotKey));
+    std::string detail;
+    EXPECT_EQ(RegisterSupplementaryMetadata(bytes, MetadataMode::Consistent, &detail), MetadataResult::Ok) << detail;
+    ASSERT_TRUE(IsMetadataRegistered("liblantern.so"));
+    EXPECT_EQ(FindRegisteredMetadata("liblantern.so")->mode, MetadataMode::Consistent);
+    EXPECT_EQ(RegisterSupplementaryMetadata(bytes, MetadataMode::Superset, &detail), MetadataResult::AlreadyRegistered);
+    EXPECT_NE(detail.find("already registered"), std::string::npos) << detail;
+}
+
+TEST(Metadata, RefusedPayloadsAnswerTheirCodeAndRegisterNothing) {
+    InterfaceMetadata real = BuiltPayload();
+    auto with = [&](auto change) {
+        InterfaceMetadata copy = real;
+        change(copy);
+        return EncodeMetadata(copy);
+    };
+    std::string withExtra = with([](InterfaceMetadata& m) { m.symbols.push_back("_ZN7Lantern12NotInTheAppEv"); });
+    struct Case {
+        const char* what;
+        std::string text;
+        MetadataMode mode;
+        MetadataResult expected;
+    };
+    const Case cases[] = {
+        {"garbage", "\x7f\x45\x4c\x46 not metadata", MetadataMode::Superset, MetadataResult::NotMetadata},
+        {"empty", "", MetadataMode::Superset, MetadataResult::NotMetadata},
+        {"magic then broken JSON", "LANTERN-METADATA\n{\"format\": 1, ", MetadataMode::Superset, MetadataResult::NotMetadata},
+        {"symbols not texts", "LANTERN-METADATA\n{\"format\":1,\"library\":\"liblantern.so\",\"interfaceVersion\":\"1\",\"symbols\":[1]}",
+         MetadataMode::Superset, MetadataResult::NotMetadata},
+        {"newer format", "LANTERN-METADATA\n{\"format\":2}", MetadataMode::Superset, MetadataResult::UnsupportedFormat},
+        {"other library", with([](InterfaceMetadata& m) { m.library = "libother.so"; }), MetadataMode::Superset,
+         MetadataResult::UnknownLibrary},
+        {"other version", with([](InterfaceMetadata& m) { m.interfaceVersion = "999"; }), MetadataMode::Superset,
+         MetadataResult::VersionMismatch},
+        {"consistent with a symbol the library lacks", withExtra, MetadataMode::Consistent, MetadataResult::SymbolsMissing},
+    };
+    for (const auto& c : cases) {
+        std::string detail;
+        EXPECT_EQ(RegisterSupplementaryMetadata(FromText(c.text), c.mode, &detail), c.expected) << c.what;
+        EXPECT_FALSE(detail.empty()) << c.what;
+        EXPECT_FALSE(IsMetadataRegistered("liblantern.so")) << c.what;
+    }
+    // The refusals left nothing behind: a super-set payload covering more than the library registers.
+    EXPECT_EQ(RegisterText(withExtra, MetadataMode::Superset), MetadataResult::Ok);
+    EXPECT_TRUE(FindRegisteredMetadata("liblantern.so")->symbols.count("_ZN7Lantern12NotInTheAppEv"));
+}
+
+TEST(Metadata, CodesModesAndOperationHaveNames) {
+    const std::pair<MetadataResult, const char*> codes[] = {
+        {MetadataResult::Ok, "OK"}, {MetadataResult::NotMetadata, "NOT_METADATA"},
+        {MetadataResult::UnsupportedFormat, "UNSUPPORTED_FORMAT"}, {MetadataResult::UnknownLibrary, "UNKNOWN_LIBRARY"},
+        {MetadataResult::VersionMismatch, "VERSION_MISMATCH"}, {MetadataResult::SymbolsMissing, "SYMBOLS_MISSING"},
+        {MetadataResult::AlreadyRegistered, "ALREADY_REGISTERED"}};
+    for (auto [code, name] : codes) EXPECT_STREQ(ToString(code), name);
+    EXPECT_EQ(static_cast<int>(MetadataResult::Ok), 0);
+    EXPECT_STREQ(ToString(MetadataMode::Superset), "Superset");
+    EXPECT_STREQ(ToString(MetadataMode::Consistent), "Consistent");
+    EXPECT_STREQ(kRegisterMetadataOperation, "RegisterSupplementaryMetadata");
+}
+
+TEST(Metadata, PayloadRoundTripsThroughItsEncoding) {
+    InterfaceMetadata metadata{"liblantern.so", "1", {"a", "_ZN1b1cEv", "ünï"}};
+    std::string text = EncodeMetadata(metadata);
+    auto back = DecodeMetadata(FromText(text));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->library, metadata.library);
+    EXPECT_EQ(back->interfaceVersion, metadata.interfaceVersion);
+    EXPECT_EQ(back->symbols, metadata.symbols);
+}
+
+}  // namespace

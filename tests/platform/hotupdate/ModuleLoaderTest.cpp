@@ -1,0 +1,301 @@
+#include "platform/hotupdate/ModuleLoader.h"
+
+#include <elf.h>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <random>
+
+#include "Payloads.h"
+#include "engine/App.h"
+#include "engine/FrameLoop.h"
+#include "engine/Log.h"
+#include "engine/Scenes.h"
+#include "engine/Time.h"
+#include "platform/hotupdate/ElfImage.h"
+#include "platform/hotupdate/Errors.h"
+#include "platform/hotupdate/Metadata.h"
+#include "platform/hotupdate/TypeRegistry.h"
+
+using namespace platform::hotupdate;
+using namespace hotupdate_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLauncherScene = "Assets/_Project/Res/Scenes/Launcher.scene";
+
+// A bundle is a zip archive of assets stored under their content keys.
+void WriteBundle(const std::string& path, const std::map<std::string, Bytes>& assets) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr) << "zip_open " << error;
+    for (const auto& [key, bytes] : assets) {
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        ASSERT_NE(source, nullptr);
+        ASSERT_GE(zip_file_add(archive, key.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << zip_strerror(archive);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+Bytes ReadFromBundle(const std::string& path, const std::string& key) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (!archive) throw std::runtime_error("cannot open bundle " + path);
+    zip_stat_t stat;
+    if (zip_stat(archive, key.c_str(), 0, &stat) != 0) throw std::runtime_error("no asset " + key);
+    Bytes bytes(stat.size);
+    zip_file_t* file = zip_fopen(archive, key.c_str(), 0);
+    auto read = zip_fread(file, bytes.data(), bytes.size());
+    zip_fclose(file);
+    zip_close(archive);
+    if (read != static_cast<zip_int64_t>(bytes.size())) throw std::runtime_error("short read of " + key);
+    return bytes;
+}
+
+class ModuleLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::FrameLoop::Instance().SetClock(std::make_unique<engine::ManualClock>(1.0 / 60));
+        logId_ = engine::LogStream::Subscribe([this](const std::string& line, const std::string&, engine::LogType) {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(line);
+        });
+    }
+    void TearDown() override {
+        engine::LogStream::Unsubscribe(logId_);
+        engine::Scenes::Reset();
+    }
+
+    int Count(const std::string& text) {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
+                                              [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+    }
+    static void RegisterBuiltMetadata() {
+        ASSERT_EQ(RegisterSupplementaryMetadata(ReadFile(PayloadFile(kAotKey)), MetadataMode::Superset), MetadataResult::Ok);
+    }
+    template <class E>
+    static std::string ErrorOf(const Bytes& bytes) {
+        try {
+            ModuleLoader::LoadFromBytes(bytes);
+        } catch (const E& e) {
+            return e.what();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "unexpected error kind: " << e.what();
+            return {};
+        }
+        ADD_FAILURE() << "the load succeeded";
+        return {};
+    }
+
+    engine::LogStream::Id logId_{};
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+#define EXPECT_CONTAINS(text, part) EXPECT_NE(std::string(text).find(part), std::string::npos) << (text)
+
+TEST_F(ModuleLoaderTest, SampleGameLoadsFromABundleAndRunsItsEntryAndScene) {
+    fs::path dir = fs::path(::testing::TempDir()) / ("hotupdate-bundle-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string bundle = (dir / "game.bundle").string();
+    WriteBundle(bundle, {{kAotKey, ReadFile(PayloadFile(kAotKey))},
+                         {kFrameKey, ReadFile(PayloadFile(kFrameKey))},
+                         {kGameKey, ReadFile(PayloadFile(kGameKey))}});
+
+    ASSERT_EQ(RegisterSupplementaryMetadata(ReadFromBundle(bundle, kAotKey), MetadataMode::Superset), MetadataResult::Ok);
+    auto frame = ModuleLoader::LoadFromBytes(ReadFromBundle(bundle, kFrameKey));
+    EXPECT_EQ(frame->name, "GameFrame");
+    EXPECT_EQ(frame->source, "memory");
+    EXPECT_EQ(frame->types, std::vector<std::string>{"Lantern.Frame.StatusBoard"});
+    Bytes gameBytes = ReadFromBundle(bundle, kGameKey);
+    auto game = ModuleLoader::LoadFromBytes(gameBytes);
+    EXPECT_EQ(game->name, "GameMain");
+    EXPECT_EQ(game->scenes, std::vector<std::string>{kLauncherScene});
+
+    engine::App::SetRunInBackground(false);
+    auto entry = TypeRegistry::Instance().Find("Lantern.InitialSettings, GameMain");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->FindMethod("Missing"), nullptr);
+    ASSERT_TRUE(entry->Invoke("SetInitials"));
+    EXPECT_TRUE(engine::App::RunInBackground());
+    EXPECT_EQ(Count("Lantern.InitialSettings: SetInitials done"), 1);
+    EXPECT_EQ(Count("GameFrame: SetInitials called"), 1);  // the game module reached its framework module
+
+    // Loading the same bytes again (a retried phase) answers the module loaded before.
+    auto again = ModuleLoader::LoadFromBytes(gameBytes);
+    EXPECT_EQ(again, game);
+    EXPECT_EQ(TypeRegistry::Instance().TypeNames("GameMain"), std::vector<std::string>{"Lantern.InitialSettings"});
+    EXPECT_EQ(TypeRegistry::Instance().Find("Lantern.InitialSettings, GameMain"), entry);
+    EXPECT_EQ(Count("code module 'GameMain' loaded"), 1);
+    EXPECT_EQ(ModuleLoader::Loaded().size(), 2u);
+
+    engine::Scenes::Load(kLauncherScene);
+    engine::FrameLoop::Instance().RunFrames(3);
+    EXPECT_NE(engine::Scenes::FindObject("GameLauncher"), nullptr);
+    EXPECT_EQ(Count("GameMain: the game is running"), 1);
+    EXPECT_EQ(Count("SetInitials called"), 2);  // the frame module's line, and the scene showing it
+    fs::remove_all(dir);
+}
+
+TEST_F(ModuleLoaderTest, ModuleRefusesToLoadBeforeTheInterfaceMetadataIsRegistered) {
+    Bytes frame = ReadFile(PayloadFile(kFrameKey));
+    std::string error = ErrorOf<ModuleLoadError>(frame);
+    EXPECT_CONTAINS(error, "interface metadata of liblantern.so");
+    EXPECT_CONTAINS(error, "not registered");
+    EXPECT_FALSE(TypeRegistry::Instance().HasModule("GameFrame"));
+    EXPECT_TRUE(ModuleLoader::Loaded().empty());
+
+    RegisterBuiltMetadata();
+    EXPECT_EQ(ModuleLoader::LoadFromBytes(frame)->name, "GameFrame");
+}
+
+TEST_F(ModuleLoaderTest, GameModuleNeedsItsFrameworkModuleLoadedFirst) {
+    RegisterBuiltMetadata();
+    Bytes game = ReadFile(PayloadFile(kGameKey));
+    EXPECT_CONTAINS(ErrorOf<ModuleLoadError>(game), "libGameFrame.so");
+    EXPECT_FALSE(TypeRegistry::Instance().HasModule("GameMain"));
+
+    ModuleLoader::LoadFromBytes(ReadFile(PayloadFile(kFrameKey)));
+    EXPECT_EQ(ModuleLoader::LoadFromBytes(game)->name, "GameMain");
+}
+
+TEST_F(ModuleLoaderTest, BytesThatAreNotAModuleForThisProcessGiveClearErrors) {
+    RegisterBuiltMetadata();
+    const Bytes module = ReadFile(PayloadFile(kFrameKey));
+    auto patched = [&](std::size_t offset, std::initializer_list<unsigned char> values) {
+        Bytes copy = module;
+        for (unsigned char v : values) copy[offset++] = std::byte{v};
+        return copy;
+    };
+    Bytes garbage(4096);
+    std::mt19937 random(7);
+    for (auto& b : garbage) b = std::byte(random() & 0xff);
+    const std::uint16_t otherMachine = HostMachine() == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"garbage", garbage, "not a code module for this platform"},
+        {"text", FromText("MZ this is not a module at all"), "not a code module for this platform"},
+        {"empty", Bytes{}, "empty"},
+        {"header only", Bytes(module.begin(), module.begin() + 40), "truncated"},
+        {"first half", Bytes(module.begin(), module.begin() + module.size() / 2), "truncated"},
+        {"last byte cut", Bytes(module.begin(), module.end() - 1), "truncated"},
+        {"other architecture",
+         patched(offsetof(Elf64_Ehdr, e_machine), {static_cast<unsigned char>(otherMachine & 0xff), static_cast<unsigned char>(otherMachine >> 8)}),
+         "built for"},
+        {"32-bit image", patched(EI_CLASS, {ELFCLASS32}), "32-bit"},
+        {"not a shared object", patched(offsetof(Elf64_Ehdr, e_type), {ET_REL, 0}), "not a shared object"},
+    };
+    for (const auto& c : cases) {
+        std::string error = ErrorOf<ModuleFormatError>(c.bytes);
+        EXPECT_CONTAINS(error, c.message) << c.what;
+    }
+    EXPECT_CONTAINS(ErrorOf<ModuleFormatError>(cases[6].bytes), MachineName(otherMachine));
+    EXPECT_TRUE(ModuleLoader::Loaded().empty());
+    EXPECT_TRUE(TypeRegistry::Instance().Modules().empty());
+    // The loader is still in working order.
+    EXPECT_EQ(ModuleLoader::LoadFromBytes(module)->name, "GameFrame");
+}
+
+TEST_F(ModuleLoaderTest, SharedLibraryWithoutRegistrationFunctionIsRefused) {
+    RegisterBuiltMetadata();
+    Bytes bytes = ReadFile(FixtureFile("NoRegister"));
+    EXPECT_CONTAINS(ErrorOf<ModuleLoadError>(bytes), "no registration function 'lantern_module_register'");
+    EXPECT_CONTAINS(ErrorOf<ModuleLoadError>(bytes), "no registration function");  // again: same answer
+    EXPECT_TRUE(ModuleLoader::Loaded().empty());
+}
+
+TEST_F(ModuleLoaderTest, FailingRegistrationLeavesNothingRegistered) {
+    RegisterBuiltMetadata();
+    Bytes bytes = ReadFile(FixtureFile("Throwing"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            ModuleLoader::LoadFromBytes(bytes);
+            FAIL() << "the registration error must reach the caller";
+        } catch (const ModuleRegistrationError& e) {
+            EXPECT_EQ(e.InnerMessage(), "fixture registration fails on purpose");
+            EXPECT_CONTAINS(e.what(), "code module 'Throwing'");
+        }
+        EXPECT_FALSE(TypeRegistry::Instance().HasModule("Throwing"));
+        EXPECT_FALSE(TypeRegistry::Instance().Find("Fixture.Half, Throwing"));
+        EXPECT_FALSE(engine::Scenes::HasBuilder("Assets/Fixture/Half.scene"));
+        EXPECT_EQ(ModuleLoader::Find("Throwing"), nullptr);
+    }
+}
+
+TEST_F(ModuleLoaderTest, OtherBytesCannotReplaceALoadedModule) {
+    RegisterBuiltMetadata();
+    ModuleLoader::LoadFromBytes(ReadFile(PayloadFile(kFrameKey)));
+    auto game = ModuleLoader::LoadFromBytes(ReadFile(PayloadFile(kGameKey)));
+    auto entry = TypeRegistry::Instance().Find("Lantern.InitialSettings, GameMain");
+
+    EXPECT_CONTAINS(ErrorOf<ModuleLoadError>(ReadFile(FixtureFile("Impostor"))), "'GameMain' is already loaded from other bytes");
+    EXPECT_EQ(ModuleLoader::Find("GameMain"), game);
+    EXPECT_EQ(TypeRegistry::Instance().Find("Lantern.InitialSettings, GameMain"), entry);
+    entry->Invoke("SetInitials");
+    EXPECT_EQ(Count("Lantern.InitialSettings: SetInitials done"), 1);
+}
+
+TEST_F(ModuleLoaderTest, ModuleCannotTakeTheNameOfTheAppsOwnClasses) {
+    RegisterBuiltMetadata();
+    TypeRegistry::Instance().Register("GameMain", TypeDefinition("App.Owned"));
+    ModuleLoader::LoadFromBytes(ReadFile(PayloadFile(kFrameKey)));
+    EXPECT_CONTAINS(ErrorOf<ModuleLoadError>(ReadFile(PayloadFile(kGameKey))), "taken by classes the app registered itself");
+    EXPECT_FALSE(TypeRegistry::Instance().Find("Lantern.InitialSettings, GameMain"));
+    EXPECT_FALSE(engine::Scenes::HasBuilder(kLauncherScene));
+}
+
+TEST_F(ModuleLoaderTest, SymbolsOutsideTheRegisteredMetadataAreRefused) {
+    Bytes frame = ReadFile(PayloadFile(kFrameKey));
+    ElfImage image = InspectElf(frame);
+    const auto& app = FindAppLibrary("liblantern.so")->Symbols();
+    std::set<std::string> used;
+    for (const auto& s : image.undefinedSymbols)
+        if (app.count(s)) used.insert(s);
+    ASSERT_FALSE(used.empty()) << "GameFrame should take symbols from liblantern.so";
+
+    auto metadata = *DecodeMetadata(ReadFile(PayloadFile(kAotKey)));
+    std::erase_if(metadata.symbols, [&](const std::string& s) { return s == *used.begin(); });
+    ASSERT_EQ(RegisterSupplementaryMetadata(FromText(EncodeMetadata(metadata)), MetadataMode::Superset), MetadataResult::Ok);
+
+    std::string error = ErrorOf<ModuleLoadError>(frame);
+    EXPECT_CONTAINS(error, "does not cover");
+    EXPECT_CONTAINS(error, *used.begin());
+    EXPECT_FALSE(TypeRegistry::Instance().HasModule("GameFrame"));
+}
+
+TEST_F(ModuleLoaderTest, ShippedModulesLoadByNameWithoutMetadata) {
+    ModuleLoader::SetSearchPaths({"/nonexistent-dir", LANTERN_GAME_DIR});
+    auto frame = ModuleLoader::LoadByName("GameFrame");
+    auto game = ModuleLoader::LoadByName("GameMain");
+    EXPECT_EQ(game->source, std::string(LANTERN_GAME_DIR) + "/libGameMain.so");
+    ASSERT_TRUE(TypeRegistry::Instance().Find("Lantern.InitialSettings, GameMain"));
+    EXPECT_TRUE(TypeRegistry::Instance().Find("Lantern.InitialSettings, GameMain")->Invoke("SetInitials"));
+
+    // The payload holds the same image: it is the module already loaded.
+    RegisterBuiltMetadata();
+    EXPECT_EQ(ModuleLoader::LoadFromBytes(ReadFile(PayloadFile(kGameKey))), game);
+    EXPECT_EQ(ModuleLoader::LoadByName("GameMain"), game);
+
+    for (const char* name : {"Nope", "../GameMain", "", "a/b"}) {
+        try {
+            ModuleLoader::LoadByName(name);
+            ADD_FAILURE() << name;
+        } catch (const ModuleLoadError& e) {
+            EXPECT_CONTAINS(e.what(), name);
+        }
+    }
+}
+
+}  // namespace
