@@ -1,0 +1,7 @@
+package com.vaskel.kovaAd.constant;
+
+/** Ad networks the ad class can show through. */
+public enum ADPlatform {
+    ADMOB,
+    APPLOVIN
+}
