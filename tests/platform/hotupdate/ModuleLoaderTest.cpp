@@ -2,7 +2,6 @@
 
 #include <elf.h>
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +16,8 @@
 #include "engine/Log.h"
 #include "engine/Scenes.h"
 #include "engine/Time.h"
+#include "platform/content/Bundle.h"
+#include "platform/content/ContentBuilder.h"
 #include "platform/hotupdate/ElfImage.h"
 #include "platform/hotupdate/Errors.h"
 #include "platform/hotupdate/Metadata.h"
@@ -30,32 +31,27 @@ namespace {
 
 constexpr const char* kLauncherScene = "Assets/_Project/Res/Scenes/Launcher.scene";
 
-// A bundle is a zip archive of assets stored under their content keys.
-void WriteBundle(const std::string& path, const std::map<std::string, Bytes>& assets) {
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr) << "zip_open " << error;
-    for (const auto& [key, bytes] : assets) {
-        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-        ASSERT_NE(source, nullptr);
-        ASSERT_GE(zip_file_add(archive, key.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << zip_strerror(archive);
+// Builds the sample game's content set (local or remote) with the content build and answers the bytes
+// of each payload as read out of the bundle that holds it.
+std::map<std::string, Bytes> BuildAndReadBundle(const std::string& location, const fs::path& out) {
+    platform::content::BuildOptions options;
+    options.manifestPath = std::string(LANTERN_GAME_PAYLOADS) + "/game-content." + location + ".json";
+    options.outDir = out.string();
+    options.version = "1.0.0";
+    options.remotePrefix = "{CdnRoot}";
+    auto result = platform::content::BuildContent(options);
+    std::map<std::string, Bytes> payloads;
+    for (const std::string& key : {kAotKey, kFrameKey, kGameKey}) {
+        const auto* asset = result.catalog.FindAsset(key);
+        if (!asset) throw std::runtime_error("the catalog has no asset " + key);
+        const auto* bundle = result.catalog.FindBundle(asset->bundle);
+        if (bundle->remote != (location == "remote")) throw std::runtime_error("bundle in the wrong content set");
+        fs::path file = fs::path(bundle->remote ? result.cdnDir : result.runtimeDir) / bundle->name;
+        auto raw = platform::content::BundleReader(file.string()).Read(key);
+        payloads[key] = Bytes(reinterpret_cast<const std::byte*>(raw.data()), reinterpret_cast<const std::byte*>(raw.data()) + raw.size());
     }
-    ASSERT_EQ(zip_close(archive), 0);
-}
-
-Bytes ReadFromBundle(const std::string& path, const std::string& key) {
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-    if (!archive) throw std::runtime_error("cannot open bundle " + path);
-    zip_stat_t stat;
-    if (zip_stat(archive, key.c_str(), 0, &stat) != 0) throw std::runtime_error("no asset " + key);
-    Bytes bytes(stat.size);
-    zip_file_t* file = zip_fopen(archive, key.c_str(), 0);
-    auto read = zip_fread(file, bytes.data(), bytes.size());
-    zip_fclose(file);
-    zip_close(archive);
-    if (read != static_cast<zip_int64_t>(bytes.size())) throw std::runtime_error("short read of " + key);
-    return bytes;
+    if (!result.catalog.FindScene(kLauncherScene)) throw std::runtime_error("the catalog has no launcher scene");
+    return payloads;
 }
 
 class ModuleLoaderTest : public ::testing::Test {
@@ -102,19 +98,18 @@ protected:
 #define EXPECT_CONTAINS(text, part) EXPECT_NE(std::string(text).find(part), std::string::npos) << (text)
 
 TEST_F(ModuleLoaderTest, SampleGameLoadsFromABundleAndRunsItsEntryAndScene) {
-    fs::path dir = fs::path(::testing::TempDir()) / ("hotupdate-bundle-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::string bundle = (dir / "game.bundle").string();
-    WriteBundle(bundle, {{kAotKey, ReadFile(PayloadFile(kAotKey))},
-                         {kFrameKey, ReadFile(PayloadFile(kFrameKey))},
-                         {kGameKey, ReadFile(PayloadFile(kGameKey))}});
+    fs::path dir = fs::path(::testing::TempDir()) / ("hotupdate-content-" + std::to_string(::getpid()));
+    auto local = BuildAndReadBundle("local", dir / "local");
+    auto remote = BuildAndReadBundle("remote", dir / "remote");
+    EXPECT_EQ(local, remote);
+    EXPECT_EQ(local[kGameKey], ReadFile(PayloadFile(kGameKey)));
 
-    ASSERT_EQ(RegisterSupplementaryMetadata(ReadFromBundle(bundle, kAotKey), MetadataMode::Superset), MetadataResult::Ok);
-    auto frame = ModuleLoader::LoadFromBytes(ReadFromBundle(bundle, kFrameKey));
+    ASSERT_EQ(RegisterSupplementaryMetadata(local[kAotKey], MetadataMode::Superset), MetadataResult::Ok);
+    auto frame = ModuleLoader::LoadFromBytes(local[kFrameKey]);
     EXPECT_EQ(frame->name, "GameFrame");
     EXPECT_EQ(frame->source, "memory");
     EXPECT_EQ(frame->types, std::vector<std::string>{"Lantern.Frame.StatusBoard"});
-    Bytes gameBytes = ReadFromBundle(bundle, kGameKey);
+    Bytes gameBytes = local[kGameKey];
     auto game = ModuleLoader::LoadFromBytes(gameBytes);
     EXPECT_EQ(game->name, "GameMain");
     EXPECT_EQ(game->scenes, std::vector<std::string>{kLauncherScene});
