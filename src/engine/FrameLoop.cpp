@@ -8,7 +8,26 @@
 namespace engine {
 namespace {
 std::atomic<std::thread::id> g_mainThread{};
+// Bumped whenever g_mainThread changes; each thread caches its answer per generation.
+std::atomic<std::uint32_t> g_mainGeneration{1};
+thread_local std::uint32_t t_generation __attribute__((tls_model("initial-exec"))) = 0;
+thread_local bool t_isMain __attribute__((tls_model("initial-exec"))) = false;
+
+void SetMainThread(std::thread::id id) {
+    g_mainThread.store(id);
+    g_mainGeneration.fetch_add(1);
 }
+
+// IsMainThread without a call into the thread library on the hot path.
+bool OnMainThread() {
+    std::uint32_t generation = g_mainGeneration.load(std::memory_order_acquire);
+    if (t_generation != generation) {
+        t_isMain = std::this_thread::get_id() == g_mainThread.load();
+        t_generation = generation;
+    }
+    return t_isMain;
+}
+}  // namespace
 
 const char* ToString(Stage stage) {
     switch (stage) {
@@ -27,7 +46,7 @@ FrameLoop& FrameLoop::Instance() {
 }
 
 FrameLoop::FrameLoop() : clock_(std::make_unique<RealClock>(60)) {
-    if (g_mainThread.load() == std::thread::id{}) g_mainThread.store(std::this_thread::get_id());
+    if (g_mainThread.load() == std::thread::id{}) SetMainThread(std::this_thread::get_id());
 }
 
 bool FrameLoop::IsMainThread() {
@@ -37,7 +56,7 @@ bool FrameLoop::IsMainThread() {
 
 void FrameLoop::BindMainThread() {
     Instance();
-    g_mainThread.store(std::this_thread::get_id());
+    SetMainThread(std::this_thread::get_id());
 }
 
 void FrameLoop::SetClock(std::unique_ptr<Clock> clock) { clock_ = std::move(clock); }
@@ -57,14 +76,22 @@ void FrameLoop::Post(Stage stage, std::function<void()> work) {
 
 void FrameLoop::Schedule(Stage stage, std::coroutine_handle<> continuation) {
     auto& q = queues_[static_cast<int>(stage)];
-    std::lock_guard lock(q.mutex);
-    q.items.push_back(Work{continuation, {}});
-    q.lockedCount.store(q.items.size(), std::memory_order_release);
-}
-
-void FrameLoop::ScheduleOnMainThread(Stage stage, std::coroutine_handle<> continuation) {
-    auto& q = queues_[static_cast<int>(stage)];
-    q.local.push_back(Local{continuation, q.lockedCount.load(std::memory_order_acquire)});
+    if (OnMainThread()) {
+        // Note how many locked items are ahead of it when that changed, so RunQueue keeps the order.
+        std::size_t locked = q.lockedCount.load(std::memory_order_acquire);
+        if (locked != q.lastMark) {
+            q.marks.push_back(Mark{q.local.size(), locked});
+            q.lastMark = locked;
+        }
+        q.local.push_back(continuation);
+        return;
+    }
+    // Kept out of line so the main-thread path stays small.
+    [&]() __attribute__((noinline)) {
+        std::lock_guard lock(q.mutex);
+        q.items.push_back(Work{continuation, {}});
+        q.lockedCount.store(q.items.size(), std::memory_order_release);
+    }();
 }
 
 std::size_t FrameLoop::Pending(Stage stage) const {
@@ -85,8 +112,11 @@ void FrameLoop::RunQueue(Stage stage) {
     // Work queued from here on lands in q.items / q.local and waits for the next frame.
     std::vector<Work> batch = std::move(q.running);
     q.running.clear();
-    std::vector<Local> locals = std::move(q.localRunning);
+    std::vector<std::coroutine_handle<>> locals = std::move(q.localRunning);
     locals.swap(q.local);
+    std::vector<Mark> marks = std::move(q.marksRunning);
+    marks.swap(q.marks);
+    q.lastMark = 0;
 
     auto run = [stage](auto&& body) {
         try {
@@ -104,13 +134,14 @@ void FrameLoop::RunQueue(Stage stage) {
         });
     };
     if (batch.empty()) {
-        for (auto& l : locals) run([&] { l.handle.resume(); });
+        for (auto h : locals) run([&] { h.resume(); });
     } else {
         // Merge both queues back into the order in which they were filled.
-        std::size_t b = 0;
-        for (auto& l : locals) {
-            while (b < l.before && b < batch.size()) runWork(batch[b++]);
-            run([&] { l.handle.resume(); });
+        std::size_t b = 0, m = 0, before = 0;
+        for (std::size_t i = 0; i < locals.size(); ++i) {
+            while (m < marks.size() && marks[m].index == i) before = marks[m++].lockedBefore;
+            while (b < before && b < batch.size()) runWork(batch[b++]);
+            run([&] { locals[i].resume(); });
         }
         while (b < batch.size()) runWork(batch[b++]);
     }
@@ -118,6 +149,8 @@ void FrameLoop::RunQueue(Stage stage) {
     if (q.running.capacity() == 0) q.running = std::move(batch);
     locals.clear();
     if (q.localRunning.capacity() == 0) q.localRunning = std::move(locals);
+    marks.clear();
+    if (q.marksRunning.capacity() == 0) q.marksRunning = std::move(marks);
 }
 
 void FrameLoop::RunComponents(Stage stage) {

@@ -38,9 +38,8 @@ public:
     // Queues work for the next run of a stage. Any thread. Work queued for a stage while that stage
     // runs waits for the next frame's; work for the same stage runs in the order it was queued.
     void Post(Stage stage, std::function<void()> work);
+    // Called on the main thread it takes no lock (the order with Post and other threads is kept).
     void Schedule(Stage stage, std::coroutine_handle<> continuation);
-    // Main thread only: Schedule without the queue's lock; the order with Post/Schedule is kept.
-    void ScheduleOnMainThread(Stage stage, std::coroutine_handle<> continuation);
     std::size_t Pending(Stage stage) const;
 
     // The thread that runs frames. Bound by the first Instance() call; tests may rebind.
@@ -53,17 +52,19 @@ private:
         std::coroutine_handle<> handle;
         std::function<void()> fn;
     };
-    struct Local {
-        std::coroutine_handle<> handle;
-        std::size_t before;  // locked items queued ahead of it
+    struct Mark {
+        std::size_t index;         // first entry of `local` queued after...
+        std::size_t lockedBefore;  // ...this many entries of `items`
     };
     struct Queue {
         mutable std::mutex mutex;
         std::vector<Work> items;
         std::vector<Work> running;  // reused buffer
         std::atomic<std::size_t> lockedCount{0};  // items.size(), readable without the lock
-        std::vector<Local> local;                 // main thread only
-        std::vector<Local> localRunning;          // reused buffer
+        // Main thread only: continuations scheduled without the lock, and where they interleave with items.
+        std::vector<std::coroutine_handle<>> local, localRunning;
+        std::vector<Mark> marks, marksRunning;
+        std::size_t lastMark = 0;
     };
     void RunQueue(Stage stage);
     void RunComponents(Stage stage);

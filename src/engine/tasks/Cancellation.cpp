@@ -15,10 +15,9 @@
 namespace engine::tasks {
 namespace detail {
 
-struct CancelState {
+struct CancelState : CancelFlag {
     std::mutex mutex;
     std::condition_variable callbackDone;
-    std::atomic<bool> cancelled{false};
     bool disposed = false;
     std::uint64_t nextId = 1;
     std::vector<std::pair<std::uint64_t, std::function<void()>>> callbacks;
@@ -62,9 +61,8 @@ CancellationToken CancellationToken::Canceled() {
     return CancellationToken(std::move(state));
 }
 
-bool CancellationToken::IsCancellationRequested() const {
-    return state_ && state_->cancelled.load(std::memory_order_acquire);
-}
+CancellationToken::CancellationToken(std::shared_ptr<detail::CancelState> state)
+    : state_(std::move(state)), flag_(state_.get()) {}
 
 CancellationRegistration CancellationToken::Register(std::function<void()> fn) const {
     if (!state_ || !fn) return {};

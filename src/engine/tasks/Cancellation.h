@@ -1,6 +1,7 @@
 #pragma once
 // Cooperative cancellation: a source cancels, tokens observe, registrations call back once.
 // Every operation here is thread-safe.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,9 @@ public:
 };
 
 namespace detail {
+struct CancelFlag {
+    std::atomic<bool> cancelled{false};
+};
 struct CancelState;
 }
 
@@ -52,7 +56,9 @@ public:
     // A token that is cancelled already.
     static CancellationToken Canceled();
 
-    bool IsCancellationRequested() const;
+    bool IsCancellationRequested() const {
+        return flag_ && flag_->cancelled.load(std::memory_order_acquire);
+    }
     bool CanBeCanceled() const { return state_ != nullptr; }
     void ThrowIfCancellationRequested() const {
         if (IsCancellationRequested()) throw OperationCanceled();
@@ -65,8 +71,9 @@ public:
 
 private:
     friend class CancellationTokenSource;
-    explicit CancellationToken(std::shared_ptr<detail::CancelState> state) : state_(std::move(state)) {}
+    explicit CancellationToken(std::shared_ptr<detail::CancelState> state);
     std::shared_ptr<detail::CancelState> state_;
+    const detail::CancelFlag* flag_ = nullptr;  // inside *state_
 };
 
 class CancellationTokenSource {

@@ -105,26 +105,38 @@ protected:
 
 }  // namespace detail
 
-// Resumes at the next run of the stage (this frame's when it has not run yet). Any thread.
-class Yield {
+namespace detail {
+inline void ScheduleAt(Stage stage, std::coroutine_handle<> h) {
+    static FrameLoop& loop = FrameLoop::Instance();
+    loop.Schedule(stage, h);
+}
+}  // namespace detail
+
+// co_await Yield(stage): continues at the next run of the stage (this frame's when it has not run yet).
+struct YieldAwaiter {
+    Stage stage;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) const { detail::ScheduleAt(stage, h); }
+    void await_resume() const noexcept {}
+};
+
+// co_await Yield(stage, token): the same, ending with the cancellation when the token is cancelled.
+class CancellableYield {
 public:
-    explicit Yield(Stage stage = Stage::Update, CancellationToken token = {})
-        : stage_(stage), token_(std::move(token)) {}
+    CancellableYield(Stage stage, CancellationToken token) : stage_(stage), token_(std::move(token)) {}
     bool await_ready() {
         cancelled_ = token_.IsCancellationRequested();
         return cancelled_;
     }
-    void await_suspend(std::coroutine_handle<> h) const {
-        auto& loop = FrameLoop::Instance();
-        if (FrameLoop::IsMainThread()) loop.ScheduleOnMainThread(stage_, h);
-        else loop.Schedule(stage_, h);
-    }
-    void await_resume() {
-        if (cancelled_ || token_.IsCancellationRequested()) throw OperationCanceled();
+    void await_suspend(std::coroutine_handle<> h) const { detail::ScheduleAt(stage_, h); }
+    void await_resume() const {
+        if (Cancelled()) throw OperationCanceled();
     }
 
+    // The suppressing form: co_await gives true when the token was cancelled.
     class Suppressed;
     Suppressed OrCancelled() &&;
+    bool Cancelled() const { return cancelled_ || token_.IsCancellationRequested(); }
 
 private:
     Stage stage_;
@@ -132,18 +144,23 @@ private:
     bool cancelled_ = false;
 };
 
-// Yield(...).OrCancelled(): gives true instead of throwing when the token was cancelled.
-class Yield::Suppressed {
+class CancellableYield::Suppressed {
 public:
-    explicit Suppressed(Yield y) : yield_(std::move(y)) {}
+    explicit Suppressed(CancellableYield y) : yield_(std::move(y)) {}
     bool await_ready() { return yield_.await_ready(); }
     void await_suspend(std::coroutine_handle<> h) const { yield_.await_suspend(h); }
-    bool await_resume() const { return yield_.cancelled_ || yield_.token_.IsCancellationRequested(); }
+    bool await_resume() const { return yield_.Cancelled(); }
 
 private:
-    Yield yield_;
+    CancellableYield yield_;
 };
-inline Yield::Suppressed Yield::OrCancelled() && { return Suppressed(std::move(*this)); }
+inline CancellableYield::Suppressed CancellableYield::OrCancelled() && { return Suppressed(std::move(*this)); }
+
+// Resumes at the next run of the stage (this frame's when it has not run yet). Any thread.
+inline YieldAwaiter Yield(Stage stage = Stage::Update) { return YieldAwaiter{stage}; }
+inline CancellableYield Yield(Stage stage, CancellationToken token) {
+    return CancellableYield(stage, std::move(token));
+}
 
 // Resumes at the stage's run in a later frame than the current one.
 class NextFrame : public detail::FrameWait<NextFrame> {
