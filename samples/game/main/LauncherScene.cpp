@@ -4,14 +4,43 @@
 
 #include "InitialSettings.h"
 #include "StatusBoard.h"
-#include "engine/Log.h"
+#include "foundation/FDebug.h"
+#include "foundation/Global.h"
+#include "foundation/errors.h"
+#include "gantry/SdkManager.h"
 
 namespace Lantern {
+namespace {
+
+void NoteSettings() {
+    try {
+        const auto& settings = *Global::Instance().GlobalSettings;
+        Frame::StatusBoard::Note(fmt::format("build {}: {}", settings.BuildVersion.value_or("(no version)"),
+                                             settings.GameDescription));
+    } catch (const foundation::NullReferenceError&) {
+        Frame::StatusBoard::Note("no Global settings object in the scenes");
+    }
+}
+
+void LogIn() {
+    SdkManager* sdk = SdkManager::Instance();
+    if (!sdk) {
+        Frame::StatusBoard::Note("no facade installed: playing offline");
+        return;
+    }
+    // The facade may answer on another thread; the status board is safe for that.
+    sdk->Login([](const UserInfo& user) { Frame::StatusBoard::Note("logged in: " + user.ToString()); },
+               [](const std::string& message) { Frame::StatusBoard::Note("login failed: " + message); });
+}
+
+}  // namespace
 
 void LauncherView::OnStart() {
     Frame::StatusBoard::Note("launcher scene started");
+    NoteSettings();
+    LogIn();
     Refresh();
-    engine::Log::Info("GameMain: the game is running\n" + shown_);
+    FDebug::Log("GameMain: the game is running\n" + shown_);
 }
 
 void LauncherView::OnUpdate() {

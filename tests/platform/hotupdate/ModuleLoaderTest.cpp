@@ -16,6 +16,8 @@
 #include "engine/Log.h"
 #include "engine/Scenes.h"
 #include "engine/Time.h"
+#include "foundation/FDataSaver.h"
+#include "gantry/FakeSdkManager.h"
 #include "platform/content/Bundle.h"
 #include "platform/content/ContentBuilder.h"
 #include "platform/hotupdate/ElfImage.h"
@@ -114,14 +116,18 @@ TEST_F(ModuleLoaderTest, SampleGameLoadsFromABundleAndRunsItsEntryAndScene) {
     EXPECT_EQ(game->name, "GameMain");
     EXPECT_EQ(game->scenes, std::vector<std::string>{kLauncherScene});
 
+    FDataSaver::Init((dir / "data").string());
     engine::App::SetRunInBackground(false);
     auto entry = TypeRegistry::Instance().Find("Lantern.InitialSettings, GameMain");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->FindMethod("Missing"), nullptr);
     ASSERT_TRUE(entry->Invoke("SetInitials"));
     EXPECT_TRUE(engine::App::RunInBackground());
+    EXPECT_EQ(FDataSaver::loadData<nlohmann::ordered_json>("GameLaunches")["launches"], 1);
     EXPECT_EQ(Count("Lantern.InitialSettings: SetInitials done"), 1);
     EXPECT_EQ(Count("GameFrame: SetInitials called"), 1);  // the game module reached its framework module
+    ASSERT_TRUE(entry->Invoke("SetInitials"));
+    EXPECT_EQ(FDataSaver::loadData<nlohmann::ordered_json>("GameLaunches")["launches"], 2);
 
     // Loading the same bytes again (a retried phase) answers the module loaded before.
     auto again = ModuleLoader::LoadFromBytes(gameBytes);
@@ -130,13 +136,22 @@ TEST_F(ModuleLoaderTest, SampleGameLoadsFromABundleAndRunsItsEntryAndScene) {
     EXPECT_EQ(TypeRegistry::Instance().Find("Lantern.InitialSettings, GameMain"), entry);
     EXPECT_EQ(Count("code module 'GameMain' loaded"), 1);
     EXPECT_EQ(ModuleLoader::Loaded().size(), 2u);
+    fs::remove_all(dir);
+}
+
+TEST_F(ModuleLoaderTest, GamesLauncherSceneShowsTheGameRunningWithTheFacade) {
+    RegisterBuiltMetadata();
+    ModuleLoader::LoadFromBytes(ReadFile(PayloadFile(kFrameKey)));
+    ModuleLoader::LoadFromBytes(ReadFile(PayloadFile(kGameKey)));
+    FakeSdkManager::CreateInstance();
+    TypeRegistry::Instance().Find("Lantern.InitialSettings, GameMain")->Invoke("SetInitials");
 
     engine::Scenes::Load(kLauncherScene);
     engine::FrameLoop::Instance().RunFrames(3);
     EXPECT_NE(engine::Scenes::FindObject("GameLauncher"), nullptr);
     EXPECT_EQ(Count("GameMain: the game is running"), 1);
-    EXPECT_EQ(Count("SetInitials called"), 2);  // the frame module's line, and the scene showing it
-    fs::remove_all(dir);
+    EXPECT_EQ(Count("GameFrame: logged in: Id: "), 1);
+    EXPECT_EQ(Count("GameFrame: no Global settings object"), 1);
 }
 
 TEST_F(ModuleLoaderTest, ModuleRefusesToLoadBeforeTheInterfaceMetadataIsRegistered) {
