@@ -1,4 +1,5 @@
 // The app: builds the bootstrap scene and runs the frame loop.
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -6,7 +7,11 @@
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
+#include "engine/SceneObject.h"
 #include "engine/Scenes.h"
+#include "engine/Time.h"
+#include "foundation/FLogSaver.h"
+#include "foundation/Global.h"
 
 namespace {
 constexpr const char* kBootstrapScene = "Assets/_Local/Scenes/Bootstrap.scene";
@@ -24,12 +29,19 @@ int main(int argc, char** argv) {
     auto& loop = engine::FrameLoop::Instance();
     loop.SetClock(std::make_unique<engine::RealClock>(60));
 
-    engine::Scenes::RegisterBuilder(kBootstrapScene, [](engine::Scene& scene) { scene.CreateObject("Bootstrap"); });
+    engine::Scenes::RegisterBuilder(kBootstrapScene, [](engine::Scene& scene) {
+        scene.CreateObject("Bootstrap");
+        scene.CreateObject("Global").Add<Global>();
+        scene.CreateObject("FLogSaver").Add<FLogSaver>();
+    });
     engine::Scenes::Load(kBootstrapScene);
     engine::Log::Info(std::string("lantern-launcher: data folder ") + engine::App::PersistentDataPath());
 
     int frames = FramesFromArgs(argc, argv, 60);
     for (int i = 0; i < frames && !loop.QuitRequested(); ++i) loop.Tick();
+    engine::Log::Info("lantern-launcher: exiting after " + std::to_string(engine::Time::FrameCount()) + " frames");
+    // Let the log writer take the last lines before the saver is destroyed (a stop drops pending lines).
+    if (auto* saver = engine::Scenes::FindFirst<FLogSaver>()) saver->WaitUntilWritten(std::chrono::seconds(3));
     engine::Scenes::Reset();
     engine::Preferences::Save();
     return 0;
