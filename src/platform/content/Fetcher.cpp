@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/content/BundleCache.h"
 #include "platform/content/Errors.h"
@@ -56,6 +57,8 @@ void Fetcher::Start(const std::shared_ptr<Fetch>& fetch) {
         part = 0;
     }
     fetch->startOffset_ = part;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(cache.PartPathOf(b)).parent_path(), ec);
     auto request = http::WebRequest::Get(fetch->url_);
     request.SetDownloadFile(cache.PartPathOf(b), part > 0);
     request.SetConnectTimeout(settings_.connectTimeout);

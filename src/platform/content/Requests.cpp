@@ -27,7 +27,11 @@ void RequestQueue::Cancel(const std::shared_ptr<Ticket>& ticket) {
     ticket->cancelled = true;
     ticket->done = nullptr;
     if (ticket->running) {
-        ticket->request.Dispose();  // its completion frees the slot
+        // Disposal may or may not run the completion callback: the slot is freed here, once.
+        ticket->running = false;
+        --active_;
+        ticket->request.Dispose();
+        Pump();
     } else {
         waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), ticket), waiting_.end());
     }
@@ -56,6 +60,7 @@ void RequestQueue::Pump() {
         ++active_;
         ticket->request.Send();
         ticket->request.OnCompleted([this, ticket] {
+            if (!ticket->running) return;  // cancelled: the slot was freed then
             --active_;
             ticket->running = false;
             if (!ticket->cancelled) {

@@ -59,7 +59,7 @@ TEST(ContentBuilder, WritesRuntimePathAndVersionedCdnFolder) {
     EXPECT_EQ(c.FindAsset("Assets/_Project/Res/UI/config.json")->type, "json");
     BundleReader code(cdn + "/" + module->bundle);
     EXPECT_EQ(code.Read(kModuleKey).size(), 4096u);
-    EXPECT_EQ(code.Read(kModuleKey)[1], 7919 & 0xff);
+    EXPECT_EQ(code.Read(kModuleKey)[0], static_cast<std::uint8_t>((7919u * 1664525u + 1013904223u) >> 24));
     const SceneInfo* scene = c.FindScene(kSceneKey);
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->builder, "Game/Launcher");

@@ -35,7 +35,11 @@ std::string ReadText(const std::string& path) {
 std::string WriteSampleManifest(const std::string& dir, const std::string& variant) {
     std::string src = dir + "/src";
     std::string module(4096, '\0');
-    for (std::size_t i = 0; i < module.size(); ++i) module[i] = static_cast<char>((i * 7919) & 0xff);
+    std::uint32_t x = 7919;
+    for (auto& c : module) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
     WriteText(src + "/build/GameMain.so", module);
     WriteText(src + "/text/readme.txt", "hello from the code bundle");
     WriteText(src + "/ui/config.json", "{\"variant\":\"" + variant + "\"}");
@@ -66,6 +70,34 @@ platform::content::BuildResult BuildSample(const std::string& dir, const std::st
     o.version = version;
     o.remotePrefix = kPrefix;
     o.vars["BUILD"] = dir + "/src/build";
+    return platform::content::BuildContent(o);
+}
+
+platform::content::BuildResult BuildRemoteSet(const std::string& dir, const std::string& version,
+                                              const std::vector<std::pair<std::string, std::size_t>>& groups,
+                                              std::optional<std::string> signingKeyPem) {
+    std::string src = dir + "/src";
+    std::string manifest = "{\"groups\": [";
+    std::uint32_t x = 12345;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const auto& [name, size] = groups[g];
+        std::string bytes(size, '\0');
+        for (auto& c : bytes) {
+            x = x * 1664525u + 1013904223u;
+            c = static_cast<char>(x >> 24);
+        }
+        WriteText(src + "/" + name + ".bin", bytes);
+        manifest += (g ? "," : "") + std::string("{\"name\":\"") + name + "\",\"compress\":false,\"labels\":[\"Loading\"]," +
+                    "\"assets\":[{\"key\":\"Assets/" + name + ".bytes\",\"file\":\"" + name + ".bin\"}]}";
+    }
+    manifest += "]}";
+    WriteText(src + "/manifest.json", manifest);
+    platform::content::BuildOptions o;
+    o.manifestPath = src + "/manifest.json";
+    o.outDir = dir + "/out";
+    o.version = version;
+    o.remotePrefix = kPrefix;
+    o.signingKeyPem = std::move(signingKeyPem);
     return platform::content::BuildContent(o);
 }
 

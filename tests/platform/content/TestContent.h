@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for content tests: scratch folders and small content sets built with the real builder.
 #include <map>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "platform/content/ContentBuilder.h"
@@ -31,6 +33,12 @@ std::string WriteSampleManifest(const std::string& dir, const std::string& varia
 inline constexpr const char* kPrefix = "http://content.placeholder.invalid/lantern";
 inline constexpr const char* kSceneKey = "Assets/_Project/Res/Scenes/Launcher.scene";
 inline constexpr const char* kModuleKey = "Assets/_Project/Res/HotGame/GameMain.dll.bytes";
+
+// A content set of remote groups, each one bundle holding one uncompressed asset "Assets/<name>.bytes" of
+// pseudo-random bytes of the given size, all labelled "Loading".
+platform::content::BuildResult BuildRemoteSet(const std::string& dir, const std::string& version,
+                                              const std::vector<std::pair<std::string, std::size_t>>& groups,
+                                              std::optional<std::string> signingKeyPem = std::nullopt);
 
 platform::content::BuildResult BuildSample(const std::string& dir, const std::string& version,
                                            const std::string& variant = "v1");
