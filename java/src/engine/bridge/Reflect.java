@@ -156,7 +156,9 @@ public final class Reflect {
         if (kind == null || kind.isEmpty()) return "any";
         if (kind.equals("L*")) return "Object";
         Class<?> c = typeOf(kind);
-        return c == null ? kind : c.getTypeName();
+        if (c == null) return kind;
+        String name = c.getTypeName();
+        return name.startsWith("java.lang.") && name.indexOf('.', 10) < 0 ? name.substring(10) : name;
     }
 
     private static String describeMiss(Class<?> cls, String name, String[] argKinds, String returnKind, boolean isStatic,
