@@ -5,6 +5,7 @@
 //
 // Lookups answer null ("none") for an unknown module, type, method or property; they never throw.
 // Registered types are never removed, so a TypeInfo handed out stays valid. Thread-safe.
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "foundation/errors.h"
 
 namespace platform::hotupdate {
 
@@ -111,6 +114,35 @@ private:
     std::map<std::string, StaticMethod, std::less<>> methods_;
     std::map<std::string, StaticGetter, std::less<>> properties_;
 };
+
+// T's one shared instance, made on first use (thread-safe). When T's constructor fails, that use and
+// every later one fail with a foundation::InitializationError carrying the constructor's error, as a
+// failed static initialiser would. Serves as the getter of an "Instance" property:
+//   .Property("Instance", [] { return SharedInstance<Agent>(); })
+template <class T>
+std::shared_ptr<T> SharedInstance() {
+    static std::once_flag once;
+    static std::shared_ptr<T>* instance = nullptr;  // never freed: it lives for the process
+    static std::exception_ptr error;
+    std::call_once(once, [] {
+        try {
+            instance = new std::shared_ptr<T>(std::make_shared<T>());
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    if (error) {
+        std::string cause = "unknown error";
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            cause = e.what();
+        } catch (...) {
+        }
+        throw foundation::InitializationError("the shared instance could not be initialised: " + cause, error);
+    }
+    return *instance;
+}
 
 class TypeRegistry {
 public:

@@ -143,6 +143,47 @@ TEST(TypeRegistry, StaticPropertyAnswersTheSharedInstance) {
     EXPECT_FALSE(type->HasFactory());
 }
 
+class Once : public Reflectable {
+public:
+    Once() { ++s_Made; }
+    static inline int s_Made = 0;
+};
+
+class NeverReady : public Reflectable {
+public:
+    NeverReady() {
+        ++s_Tries;
+        throw std::runtime_error("agent settings missing");
+    }
+    static inline int s_Tries = 0;
+};
+
+TEST(TypeRegistry, SharedInstanceIsMadeOnceAndAFailedOneStaysFailed) {
+    TypeRegistry registry;
+    auto once = registry.Register("Tessera", TypeDefinition("Fixture.Once").Property("Instance", [] { return SharedInstance<Once>(); }));
+    auto a = once->GetProperty("Instance");
+    auto b = once->GetProperty("Instance");
+    EXPECT_EQ(a->get(), b->get());
+    EXPECT_EQ(SharedInstance<Once>().get(), a->get());
+    EXPECT_EQ(Once::s_Made, 1);
+
+    auto never = registry.Register("Tessera", TypeDefinition("Fixture.NeverReady").Property("Instance", [] { return SharedInstance<NeverReady>(); }));
+    for (int read = 0; read < 2; ++read) {
+        try {
+            never->GetProperty("Instance");
+            FAIL() << "expected a creation error";
+        } catch (const foundation::CreationError& e) {
+            // creation error around an initialisation error around the constructor's error
+            try {
+                std::rethrow_exception(e.Inner());
+            } catch (const foundation::InitializationError& init) {
+                EXPECT_EQ(init.InnerMessage(), "agent settings missing");
+            }
+        }
+    }
+    EXPECT_EQ(NeverReady::s_Tries, 1);
+}
+
 TEST(TypeRegistry, DuplicatesAndBadNamesAreRefusedAndRegisterAllIsAllOrNothing) {
     TypeRegistry registry;
     registry.Register("GameMain", TypeDefinition("Lantern.InitialSettings"));
