@@ -275,11 +275,11 @@ void Cdn::Serve(const Request& req, Response& res) {
     }
 
     struct Body {
-        int fd;
-        std::int64_t first, length;
+        int fd = -1;
+        std::int64_t first = 0, length = 0;
         std::optional<Fault> fault;
-        Cdn* cdn;
-        DevServer* server;
+        Cdn* cdn = nullptr;
+        DevServer* server = nullptr;
         bool counted = true;
         bool stalled = false;
         std::vector<char> buffer;
@@ -288,8 +288,14 @@ void Cdn::Serve(const Request& req, Response& res) {
             if (counted) cdn->Finish();
         }
     };
+    auto body = std::make_shared<Body>();  // built in place: its destructor closes the file and ends the count
+    body->fd = fd;
+    body->first = first;
+    body->length = length;
+    body->fault = fault;
+    body->cdn = this;
+    body->server = server_;
     Begin();
-    auto body = std::make_shared<Body>(Body{fd, first, length, fault, this, server_, true, false, {}});
     res.set_content_provider(
         static_cast<std::size_t>(length), ContentTypeOf(*file),
         [body](std::size_t offset, std::size_t, httplib::DataSink& sink) -> bool {

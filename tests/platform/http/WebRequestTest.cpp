@@ -90,7 +90,7 @@ TEST_F(WebRequestTest, GetReturnsTheExactBytesAndCompletesOnTheMainThreadInAFram
     EXPECT_EQ(request.Result(), RequestResult::Success);
     EXPECT_EQ(request.ResponseCode(), 200);
     EXPECT_EQ(request.Error(), "");
-    EXPECT_EQ(request.Text(), small);
+    EXPECT_TRUE(request.Text() == small);
     EXPECT_EQ(request.Data().size(), small.size());
     EXPECT_EQ(request.DownloadedBytes(), static_cast<std::int64_t>(small.size()));
     EXPECT_EQ(request.GetResponseHeader("content-type"), "application/octet-stream");
@@ -204,7 +204,7 @@ TEST_F(WebRequestTest, SlowButSteadyTransferIsNotTakenForAStall) {
     request.Send();
     TickUntilDone(request);
     EXPECT_EQ(request.Result(), RequestResult::Success) << request.Error();
-    EXPECT_EQ(request.Text(), small);
+    EXPECT_TRUE(request.Text() == small);
     EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.4);
 }
 
