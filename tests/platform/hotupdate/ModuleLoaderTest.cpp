@@ -218,12 +218,20 @@ TEST_F(ModuleLoaderTest, BytesThatAreNotAModuleForThisProcessGiveClearErrors) {
     EXPECT_EQ(ModuleLoader::LoadFromBytes(module)->name, "GameFrame");
 }
 
-TEST_F(ModuleLoaderTest, SharedLibraryWithoutRegistrationFunctionIsRefused) {
+TEST_F(ModuleLoaderTest, LibrariesThatAreNotProperModulesAreRefused) {
     RegisterBuiltMetadata();
-    Bytes bytes = ReadFile(FixtureFile("NoRegister"));
-    EXPECT_CONTAINS(ErrorOf<ModuleLoadError>(bytes), "no registration function 'lantern_module_register'");
-    EXPECT_CONTAINS(ErrorOf<ModuleLoadError>(bytes), "no registration function");  // again: same answer
+    const std::pair<const char*, const char*> cases[] = {
+        {"NoRegister", "no registration function 'lantern_module_register'"},
+        {"OwnCopy", "code module 'OwnCopy' carries its own copy of the app library; it must link liblantern.so"},
+        {"OtherAbi", "uses module interface 2"},
+    };
+    for (auto [fixture, message] : cases) {
+        Bytes bytes = ReadFile(FixtureFile(fixture));
+        EXPECT_CONTAINS(ErrorOf<ModuleLoadError>(bytes), message);
+        EXPECT_CONTAINS(ErrorOf<ModuleLoadError>(bytes), message);  // a second try gets the same answer
+    }
     EXPECT_TRUE(ModuleLoader::Loaded().empty());
+    EXPECT_TRUE(TypeRegistry::Instance().Modules().empty());
 }
 
 TEST_F(ModuleLoaderTest, FailingRegistrationLeavesNothingRegistered) {
