@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Download throughput of the HTTP client against curl, side by side in one run.
 # Starts Debian's nginx on 127.0.0.1 with a configuration of its own, serves a 500 MB file, and alternates
-# five runs each of: our client into memory, our client into a file, `curl -o /dev/null`. Prints the median
-# throughputs and their ratios to curl. Stops only the nginx it started.
+# five runs each of: our client into memory, our client into a file, `curl -o /dev/null`, and `curl -o FILE` (the
+# same file system cost as ours into a file). Prints the median throughputs and their ratios to curl. Stops only
+# the nginx it started.
 #
 #   bench/http_download.sh            (BUILD=build-xyz to use another build folder, SIZE_MB=..., RUNS=...)
 set -euo pipefail
@@ -75,7 +76,7 @@ URL="http://127.0.0.1:$PORT/big.bin"
 BYTES="$(stat -c %s "$WORK/www/big.bin")"
 
 curl -s -o /dev/null "$URL"  # warm the page cache and the server
-ours_mem=() ours_file=() theirs=()
+ours_mem=() ours_file=() theirs=() theirs_file=()
 for run in $(seq "$RUNS"); do
   read -r got secs < <("$FETCH" "$URL")
   [[ "$got" == "$BYTES" ]] || { echo "http_download: memory run got $got of $BYTES bytes" >&2; exit 1; }
@@ -86,17 +87,22 @@ for run in $(seq "$RUNS"); do
   ours_file+=("$secs")
   secs="$(curl -s -o /dev/null -w '%{time_total}' "$URL")"
   theirs+=("$secs")
-  echo "run $run: ours(memory) ${ours_mem[-1]} s, ours(file) ${ours_file[-1]} s, curl $secs s" >&2
+  secs="$(curl -s -o "$WORK/out.bin" -w '%{time_total}' "$URL")"
+  rm -f "$WORK/out.bin"
+  theirs_file+=("$secs")
+  echo "run $run: ours(memory) ${ours_mem[-1]} s, ours(file) ${ours_file[-1]} s," \
+    "curl(/dev/null) ${theirs[-1]} s, curl(file) $secs s" >&2
 done
 
-python3 - "$BYTES" "${ours_mem[*]}" "${ours_file[*]}" "${theirs[*]}" <<'EOF'
+python3 - "$BYTES" "${ours_mem[*]}" "${ours_file[*]}" "${theirs[*]}" "${theirs_file[*]}" <<'EOF'
 import statistics, sys
 size = int(sys.argv[1])
-mem, file, curl = ([float(x) for x in a.split()] for a in sys.argv[2:5])
+mem, file, curl, curl_file = ([float(x) for x in a.split()] for a in sys.argv[2:6])
 rate = lambda secs: size / statistics.median(secs) / 1e6
-m, f, c = rate(mem), rate(file), rate(curl)
+m, f, c, cf = rate(mem), rate(file), rate(curl), rate(curl_file)
 print(f"download of {size / 2**20:.0f} MiB from nginx on 127.0.0.1, median of {len(mem)} alternating runs")
 print(f"  curl -o /dev/null     {c:8.0f} MB/s")
-print(f"  ours, into memory     {m:8.0f} MB/s   ratio to curl {m / c:.3f}")
-print(f"  ours, into a file     {f:8.0f} MB/s   ratio to curl {f / c:.3f}")
+print(f"  curl -o FILE          {cf:8.0f} MB/s")
+print(f"  ours, into memory     {m:8.0f} MB/s   ratio to curl -o /dev/null {m / c:.3f}")
+print(f"  ours, into a file     {f:8.0f} MB/s   ratio to curl -o /dev/null {f / c:.3f}, to curl -o FILE {f / cf:.3f}")
 EOF

@@ -1,14 +1,16 @@
 #pragma once
-// A growable byte buffer for response bodies. Large buffers are anonymous mappings (huge pages advised) that grow
-// with mremap, so a body whose size is not known in advance is never copied while it grows.
+// A growable byte buffer for response bodies. Large buffers are anonymous mappings that grow with mremap, so a
+// body whose size is not known in advance is never copied while it grows; their pages are faulted in ahead of
+// the writer by a helper thread, so that the thread filling the buffer does not stop for page faults.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace platform::http::detail {
 
 class ByteBuffer {
 public:
-    ByteBuffer() = default;
+    ByteBuffer();
     ByteBuffer(const ByteBuffer&) = delete;
     ByteBuffer& operator=(const ByteBuffer&) = delete;
     ByteBuffer(ByteBuffer&& other) noexcept;
@@ -26,11 +28,15 @@ public:
     std::size_t Capacity() const { return capacity_; }
 
 private:
+    struct Prefault;
     bool Grow(std::size_t capacity);
+    void StartPrefault(std::size_t from);
+    void StopPrefault();
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     bool mapped_ = false;
+    std::unique_ptr<Prefault> prefault_;
 };
 
 }  // namespace platform::http::detail

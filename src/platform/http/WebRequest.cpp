@@ -71,7 +71,7 @@ void RequestState::RunCallbacks(std::vector<std::function<void()>> fns) {
 }
 
 void RequestState::Dispose() {
-    std::vector<std::function<void()>> fns;
+    std::vector<std::function<void()>> dropped;
     bool cancelTransfer = false;
     {
         std::lock_guard lock(mutex);
@@ -83,16 +83,12 @@ void RequestState::Dispose() {
         if (!done.load()) {
             outcome = Outcome{RequestResult::ConnectionError, 0, "Request aborted", {}};
             done.store(true);
-            fns.swap(callbacks);
+            // Whoever waits on a request owns a handle to it: disposal means that waiter is going away (a
+            // coroutine being destroyed), so its callback must not run.
+            dropped.swap(callbacks);
         }
     }
     if (cancelTransfer) Cancel(shared_from_this());
-    if (!fns.empty()) {
-        // Never from inside Dispose: the caller may be tearing down what a callback resumes.
-        engine::FrameLoop::Instance().Post(completionStage, [self = shared_from_this(), fns = std::move(fns)]() mutable {
-            self->RunCallbacks(std::move(fns));
-        });
-    }
 }
 
 }  // namespace detail

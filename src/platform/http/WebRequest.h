@@ -100,8 +100,9 @@ public:
 
     // Done once the main thread has seen the transfer end (or the request was disposed). Any thread.
     bool IsDone() const;
-    // fn runs on the main thread once the request is done; at once when it already is (posted when called from
-    // another thread). Each callback runs exactly once, also when the request is disposed before it finished.
+    // fn runs once on the main thread when the request is done; at once when it already is (posted when called
+    // from another thread). Callbacks still waiting when the request is disposed are dropped, not run: a waiter
+    // owns a handle, so disposal before the end means the waiter itself is being torn down.
     void OnCompleted(std::function<void()> fn);
 
     // --- Answer (once done) ---
@@ -124,8 +125,8 @@ public:
     float DownloadProgress() const;
     std::int64_t UploadedBytes() const;
 
-    // Cancels a running transfer and frees its handle and body. A request that was not done yet ends as
-    // ConnectionError "Request aborted". Safe to call more than once.
+    // Cancels a running transfer and frees its handle and body. A request that was not done yet becomes done
+    // as ConnectionError "Request aborted" (its waiting callbacks are dropped). Safe to call more than once.
     void Dispose();
     bool IsDisposed() const;
 

@@ -238,7 +238,7 @@ TEST_F(WebRequestTest, LargeBodyArrivesIntactWhileFramesKeepRunning) {
 }
 
 TEST_F(WebRequestTest, BodyWithoutContentLengthIsKeptWhole) {
-    const std::string big = PatternBytes(3u << 20, 5);
+    const std::string big = PatternBytes(20u << 20, 5);  // grows past the mapped and prefaulted sizes
     server.Stop();
     devserver::DevServer chunked;
     struct Streamer : devserver::Part {
