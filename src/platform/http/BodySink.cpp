@@ -58,6 +58,9 @@ bool BodySink::Begin(long status, std::int64_t contentLength, std::int64_t range
     if (fd_ < 0) return Fail(fmt::format("Cannot open {} for writing: {}", path, std::strerror(errno)));
     if (::ftruncate(fd_, offset) != 0 || ::lseek(fd_, offset, SEEK_SET) != offset)
         return Fail(fmt::format("Cannot prepare {} for writing: {}", path, std::strerror(errno)));
+    // Room for the whole body at once (far fewer allocations in the file system). The size stays that of the
+    // bytes written, so a broken transfer leaves a partial file that can be resumed.
+    if (contentLength > 0) (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, offset, contentLength);
     return true;
 }
 

@@ -328,6 +328,27 @@ TEST_F(WebRequestTest, ResumedDownloadToFileContinuesAPartialFile) {
     }
 }
 
+TEST_F(WebRequestTest, BrokenDownloadToFileKeepsWhatArrivedForTheNextResume) {
+    const auto file = tmp.Path() / "partial.bin";
+    cdn->SetFault("/small.bin", Fault{.dropAfterBytes = 30000, .times = 1});
+    auto broken = WebRequest::Get(Url("/small.bin"));
+    broken.SetDownloadFile(file, /*resume=*/true);
+    broken.Send();
+    TickUntilDone(broken);
+    EXPECT_EQ(broken.Result(), RequestResult::ConnectionError);
+    ASSERT_EQ(std::filesystem::file_size(file), 30000u);
+    EXPECT_TRUE(httptest::ReadFile(file) == small.substr(0, 30000));
+
+    auto resumed = WebRequest::Get(Url("/small.bin"));
+    resumed.SetDownloadFile(file, /*resume=*/true);
+    resumed.Send();
+    TickUntilDone(resumed);
+    EXPECT_EQ(resumed.Result(), RequestResult::Success) << resumed.Error();
+    EXPECT_EQ(resumed.ResponseCode(), 206);
+    EXPECT_EQ(resumed.DownloadedBytes(), static_cast<std::int64_t>(small.size()) - 30000);
+    EXPECT_TRUE(httptest::ReadFile(file) == small);
+}
+
 TEST_F(WebRequestTest, DownloadToAnUnwritableFileIsADataError) {
     auto request = WebRequest::Get(Url("/small.bin"));
     request.SetDownloadFile(tmp.Path() / "no-such-dir" / "x.bin");
