@@ -238,6 +238,7 @@ std::shared_ptr<const LoadedModule> ModuleLoader::LoadFromBytes(std::span<const 
     std::string path = "/proc/self/fd/" + std::to_string(fd);
     try {
         WriteAll(fd, bytes);
+        // Sealed: the image cannot change under the loaded module.
         fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
         handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) throw ModuleLoadError("the code module could not be opened: " + DlError());

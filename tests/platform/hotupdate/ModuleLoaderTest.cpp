@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -216,6 +217,33 @@ TEST_F(ModuleLoaderTest, BytesThatAreNotAModuleForThisProcessGiveClearErrors) {
     EXPECT_TRUE(TypeRegistry::Instance().Modules().empty());
     // The loader is still in working order.
     EXPECT_EQ(ModuleLoader::LoadFromBytes(module)->name, "GameFrame");
+}
+
+TEST(ElfInspection, DamagedImagesAreRefusedWithoutReadingOutsideTheBytes) {
+    const Bytes module = ReadFile(PayloadFile(kFrameKey));
+    const auto header = [&] {
+        Elf64_Ehdr h;
+        std::memcpy(&h, module.data(), sizeof h);
+        return h;
+    }();
+    // Damage the headers and the tables they point at; each result is an image or a format error.
+    std::mt19937 random(11);
+    const std::size_t regions[][2] = {{0, sizeof(Elf64_Ehdr)},
+                                      {header.e_phoff, header.e_phnum * sizeof(Elf64_Phdr)},
+                                      {header.e_shoff, header.e_shnum * sizeof(Elf64_Shdr)}};
+    int refused = 0;
+    for (int round = 0; round < 1000; ++round) {
+        Bytes copy = module;
+        const auto& region = regions[round % 3];
+        for (int flips = 1 + random() % 4; flips > 0; --flips)
+            copy[region[0] + random() % region[1]] = std::byte(random() & 0xff);
+        try {
+            InspectElf(copy);
+        } catch (const ModuleFormatError&) {
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(ModuleLoaderTest, LibrariesThatAreNotProperModulesAreRefused) {
