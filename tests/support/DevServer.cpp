@@ -102,7 +102,14 @@ int DevServer::Start(int port, const std::string& host) {
     running_ = true;
     thread_ = std::thread([this] { http_.listen_after_bind(); });
     // listen_after_bind marks the server running before it accepts; stop() before that would be lost.
-    while (!http_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!http_.is_running()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            Stop();
+            throw std::runtime_error(fmt::format("DevServer: {}:{} did not start listening", host_, port_));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return port_;
 }
 

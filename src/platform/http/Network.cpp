@@ -416,7 +416,9 @@ private:
         if (rc == CURLE_OK) {
             curl_off_t length = -1;
             curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-            bool kept = t.sink.Begun() || t.sink.Begin(code, length, RangeStartOf(t.responseHeaders));
+            // An empty body still makes its file (a HEAD answer has none to keep).
+            bool kept = t.sink.Begun() || t.state->method == "HEAD" ||
+                        t.sink.Begin(code, length, RangeStartOf(t.responseHeaders));
             if (kept) kept = t.sink.End();
             if (!kept) {
                 o.result = RequestResult::DataError;

@@ -349,6 +349,19 @@ TEST_F(WebRequestTest, BrokenDownloadToFileKeepsWhatArrivedForTheNextResume) {
     EXPECT_TRUE(httptest::ReadFile(file) == small);
 }
 
+TEST_F(WebRequestTest, HeadGivesHeadersAndLeavesTheDownloadFileAlone) {
+    const auto file = tmp.Path() / "kept.bin";
+    httptest::WriteFile(file, "partial");
+    auto request = WebRequest::Head(Url("/small.bin"));
+    request.SetDownloadFile(file);
+    request.Send();
+    TickUntilDone(request);
+    ASSERT_EQ(request.Result(), RequestResult::Success) << request.Error();
+    EXPECT_EQ(request.GetResponseHeader("Content-Length"), std::to_string(small.size()));
+    EXPECT_EQ(request.DownloadedBytes(), 0);
+    EXPECT_EQ(httptest::ReadFile(file), "partial");
+}
+
 TEST_F(WebRequestTest, DownloadToAnUnwritableFileIsADataError) {
     auto request = WebRequest::Get(Url("/small.bin"));
     request.SetDownloadFile(tmp.Path() / "no-such-dir" / "x.bin");
