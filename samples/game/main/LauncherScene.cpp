@@ -4,6 +4,7 @@
 
 #include "InitialSettings.h"
 #include "StatusBoard.h"
+#include "engine/ui/Canvas.h"
 #include "foundation/FDebug.h"
 #include "foundation/Global.h"
 #include "foundation/errors.h"
@@ -40,7 +41,7 @@ void LauncherView::OnStart() {
     NoteSettings();
     LogIn();
     Refresh();
-    FDebug::Log("GameMain: the game is running\n" + shown_);
+    FDebug::Log("GameMain: the game is running");
 }
 
 void LauncherView::OnUpdate() {
@@ -49,14 +50,22 @@ void LauncherView::OnUpdate() {
 }
 
 void LauncherView::Refresh() {
-    std::string text = fmt::format("The game is running (frame {}, SetInitials ran {} time(s))", frames_,
-                                   InitialSettings::CallCount());
-    for (const auto& line : Frame::StatusBoard::Lines()) text += "\n- " + line;
-    shown_ = std::move(text);
+    if (auto* frame = frame_.Get())
+        frame->SetText(fmt::format("frame {} - SetInitials ran {} time(s)", frames_, InitialSettings::CallCount()));
+    if (auto* status = status_.Get()) {
+        std::string text;
+        for (const auto& line : Frame::StatusBoard::Lines()) text += (text.empty() ? "" : "\n") + line;
+        status->SetText(std::move(text));
+    }
 }
 
 void BuildLauncherScene(engine::Scene& scene) {
-    scene.CreateObject("GameLauncher").Add<LauncherView>();
+    auto& root = scene.CreateObject("GameLauncher");
+    root.Add<engine::ui::Canvas>().SetSize(800, 600);
+    root.CreateChild("Title").Add<engine::ui::Text>("The game is running");
+    auto& frame = root.CreateChild("Frame").Add<engine::ui::Text>();
+    auto& status = root.CreateChild("Status").Add<engine::ui::Text>();
+    root.Add<LauncherView>().Bind(frame, status);
 }
 
 }  // namespace Lantern

@@ -17,6 +17,7 @@
 #include "engine/Log.h"
 #include "engine/Scenes.h"
 #include "engine/Time.h"
+#include "engine/ui/HeadlessRenderer.h"
 #include "foundation/FDataSaver.h"
 #include "gantry/FakeSdkManager.h"
 #include "platform/content/Bundle.h"
@@ -149,10 +150,13 @@ TEST_F(ModuleLoaderTest, GamesLauncherSceneShowsTheGameRunningWithTheFacade) {
 
     engine::Scenes::Load(kLauncherScene);
     engine::FrameLoop::Instance().RunFrames(3);
-    EXPECT_NE(engine::Scenes::FindObject("GameLauncher"), nullptr);
     EXPECT_EQ(Count("GameMain: the game is running"), 1);
-    EXPECT_EQ(Count("GameFrame: logged in: Id: "), 1);
-    EXPECT_EQ(Count("GameFrame: no Global settings object"), 1);
+    std::string shown = engine::ui::HeadlessRenderer::RenderScenes();
+    EXPECT_CONTAINS(shown, "The game is running");
+    EXPECT_CONTAINS(shown, "frame 3 - SetInitials ran 1 time(s)");
+    EXPECT_CONTAINS(shown, "SetInitials called");
+    EXPECT_CONTAINS(shown, "logged in: Id: ");
+    EXPECT_CONTAINS(shown, "no Global settings object");
 }
 
 TEST_F(ModuleLoaderTest, ModuleRefusesToLoadBeforeTheInterfaceMetadataIsRegistered) {
