@@ -45,6 +45,8 @@ struct Attachment {
     ~Attachment() {
         JavaVM* vm = gVm.load();
         if (attachedHere && vm && !gShuttingDown.load()) vm->DetachCurrentThread();
+        env = nullptr;
+        attachedHere = false;
     }
 };
 thread_local Attachment tAttachment;

@@ -112,7 +112,8 @@ TEST_F(JavaProxyTest, CppExceptionInTheHandlerReachesTheJavaCallerAndTheProxySta
 }
 
 TEST_F(JavaProxyTest, ThousandDroppedProxiesAreFreedOnBothSidesAfterCollection) {
-    const std::int64_t cppBefore = JavaProxy::LiveCount();
+    ASSERT_EQ(diagnostics_.CallStatic<std::int32_t>("collectProxies", 0, std::int64_t{20000}), 0);
+    ASSERT_TRUE(jnitest::Eventually([] { return JavaProxy::LiveCount() == 0; }));
     for (int i = 0; i < 1000; ++i) {
         auto proxy = MakeJavaProxy(kListener, [](const std::string&, const std::vector<JavaValue>&) {
             return JavaValue("p");
@@ -121,13 +122,14 @@ TEST_F(JavaProxyTest, ThousandDroppedProxiesAreFreedOnBothSidesAfterCollection) 
     }
     EXPECT_GE(JavaProxy::JavaLiveCount(), 1);  // not yet collected
     EXPECT_EQ(diagnostics_.CallStatic<std::int32_t>("collectProxies", 0, std::int64_t{20000}), 0);
-    EXPECT_TRUE(jnitest::Eventually([&] { return JavaProxy::LiveCount() == cppBefore; }))
+    EXPECT_TRUE(jnitest::Eventually([] { return JavaProxy::LiveCount() == 0; }))
         << JavaProxy::LiveCount() << " C++ proxies alive";
 }
 
 TEST_F(JavaProxyTest, JavaKeepsTheCppProxyAliveUntilItDropsIt) {
     auto count = std::make_shared<std::atomic<int>>(0);
-    const std::int64_t before = JavaProxy::LiveCount();
+    ASSERT_EQ(diagnostics_.CallStatic<std::int32_t>("collectProxies", 0, std::int64_t{20000}), 0);
+    ASSERT_TRUE(jnitest::Eventually([] { return JavaProxy::LiveCount() == 0; }));
     {
         auto proxy = MakeJavaProxy(kListener, [count](const std::string&, const std::vector<JavaValue>& args) {
             *count += args.at(0).AsInt();
@@ -137,13 +139,13 @@ TEST_F(JavaProxyTest, JavaKeepsTheCppProxyAliveUntilItDropsIt) {
     }
     // C++ holds no reference now; Java does.
     EXPECT_EQ(diagnostics_.CallStatic<std::int32_t>("collectProxies", 0, std::int64_t{300}), 1);
-    EXPECT_EQ(JavaProxy::LiveCount(), before + 1);
+    EXPECT_EQ(JavaProxy::LiveCount(), 1);
     EXPECT_EQ(caller_.CallStatic<std::int32_t>("callHeld", 5), 1);
     EXPECT_EQ(count->load(), 5);
 
     caller_.CallStatic("dropAll");
     EXPECT_EQ(diagnostics_.CallStatic<std::int32_t>("collectProxies", 0, std::int64_t{20000}), 0);
-    EXPECT_TRUE(jnitest::Eventually([&] { return JavaProxy::LiveCount() == before; }));
+    EXPECT_TRUE(jnitest::Eventually([] { return JavaProxy::LiveCount() == 0; }));
 }
 
 TEST_F(JavaProxyTest, ProxyOfAnUnknownInterfaceOrOutsideSharedPtrIsRefused) {

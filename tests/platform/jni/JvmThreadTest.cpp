@@ -49,8 +49,9 @@ std::string CaptureStdout(const std::function<void()>& fn) {
 }
 
 TEST_F(JvmThreadTest, HundredThousandCallsOnOneAttachedThreadKeepLocalReferencesBounded) {
-    // Each call leaves a 2 KB string behind if its local reference leaked: 100,000 of them do not fit a 64 MB heap.
-    Jvm::AddOption("-Xmx64m");
+    // Each call leaves a 2 KB string behind if its local reference leaked: 100,000 of them do not fit a 64 MB heap
+    // (set when this test starts the JVM, as it does in its own process); -Xcheck:jni also warns of the growth.
+    if (!Jvm::Running()) Jvm::AddOption("-Xmx64m");
     std::string failure;
     std::size_t total = 0;
     std::string warnings = CaptureStdout([&] {

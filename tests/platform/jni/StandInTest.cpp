@@ -32,45 +32,58 @@ struct Answer {
     json Json() const { return json::parse(text); }
 };
 
-// Records every onResult of one callback proxy.
+// Records every onResult of one callback proxy. The record is shared with the proxy, which Java may still call
+// after the test has let go of it.
 class Answers {
 public:
-    explicit Answers(std::function<void(int)> onAnswer = {}) {
-        proxy_ = MakeJavaProxy(kCallback, [this, onAnswer](const std::string& method, const std::vector<JavaValue>& a) {
+    explicit Answers(std::function<void(int)> onAnswer = {}) : state_(std::make_shared<State>()) {
+        proxy_ = MakeJavaProxy(kCallback, [state = state_, onAnswer](const std::string& method,
+                                                                     const std::vector<JavaValue>& a) {
             EXPECT_EQ(method, "onResult");
             int index;
             {
-                std::lock_guard lock(mutex_);
-                got_.push_back({a.at(0).AsInt(), a.at(1).AsString(), a.at(2).AsString(), std::this_thread::get_id(),
-                                engine::IsMainThread()});
-                index = static_cast<int>(got_.size());
+                std::lock_guard lock(state->mutex);
+                state->got.push_back({a.at(0).AsInt(), a.at(1).AsString(), a.at(2).AsString(),
+                                      std::this_thread::get_id(), engine::IsMainThread()});
+                index = static_cast<int>(state->got.size());
             }
-            cv_.notify_all();
+            state->cv.notify_all();
             if (onAnswer) onAnswer(index);
             return JavaValue();
         });
     }
     const std::shared_ptr<FunctionProxy>& Proxy() const { return proxy_; }
     std::vector<Answer> WaitFor(std::size_t n, std::chrono::milliseconds timeout = 10s) {
-        std::unique_lock lock(mutex_);
-        cv_.wait_for(lock, timeout, [&] { return got_.size() >= n; });
-        return got_;
+        std::unique_lock lock(state_->mutex);
+        state_->cv.wait_for(lock, timeout, [&] { return state_->got.size() >= n; });
+        return state_->got;
     }
     std::vector<Answer> Now() {
-        std::lock_guard lock(mutex_);
-        return got_;
+        std::lock_guard lock(state_->mutex);
+        return state_->got;
     }
 
 private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::vector<Answer> got;
+    };
+    std::shared_ptr<State> state_;
     std::shared_ptr<FunctionProxy> proxy_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::vector<Answer> got_;
 };
 
 class StandInTest : public ::testing::Test {
 protected:
-    void SetUp() override { engine::FrameLoop::BindMainThread(); }
+    void SetUp() override {
+        engine::FrameLoop::BindMainThread();
+        // Each test normally has a process of its own; when several share one, start each from a clean stand-in.
+        if (Jvm::Running()) {
+            standin::AwaitIdle(10s);
+            standin::ResetScenario();
+            standin::ClearJournal();
+        }
+    }
     JavaObject Sdk() { return JavaClass("com.vaskel.kovasdk.control.KovaSDK").CallStatic<JavaObject>("getInstance"); }
     JavaObject Platform(const char* name) {
         return JavaClass("com.vaskel.kovaAd.constant.ADPlatform").GetStatic<JavaObject>(name);
@@ -199,7 +212,8 @@ TEST_F(StandInTest, ScenarioDecidesAnswersSilenceReturnsAndErrors) {
           {"answers": [{"delay_ms": 1, "answer": {"code": 1}}]}]}
       }})"));
     JavaObject sdk = Sdk();
-    Answers login, logout, avatar, pay, bind;
+    Answers login, logout, avatar, pay;
+    Answers bind[3];  // one callback per call: answers of different calls may arrive in either order
     sdk.Call("login", login.Proxy());
     sdk.Call("logout", logout.Proxy());
     EXPECT_EQ(sdk.Call<std::string>("getAvatar", 6, avatar.Proxy()), "avatar-of-6");
@@ -210,9 +224,7 @@ TEST_F(StandInTest, ScenarioDecidesAnswersSilenceReturnsAndErrors) {
         EXPECT_EQ(e.JavaClassName(), "java.lang.IllegalStateException");
         EXPECT_EQ(e.JavaMessage(), "billing unavailable");
     }
-    sdk.Call("bindThird", 1, bind.Proxy());
-    sdk.Call("bindThird", 1, bind.Proxy());
-    sdk.Call("bindThird", 1, bind.Proxy());
+    for (auto& b : bind) sdk.Call("bindThird", 1, b.Proxy());
 
     ASSERT_TRUE(standin::AwaitIdle(5s));
     EXPECT_TRUE(login.Now().empty());
@@ -223,11 +235,9 @@ TEST_F(StandInTest, ScenarioDecidesAnswersSilenceReturnsAndErrors) {
     EXPECT_TRUE(avatar.Now().empty());
     EXPECT_TRUE(pay.Now().empty());
     EXPECT_EQ(standin::Calls("pay").size(), 1u) << "a refused call is still journaled";
-    auto binds = bind.WaitFor(3);
-    ASSERT_EQ(binds.size(), 3u);
-    EXPECT_EQ(binds[0].Json()["code"], 2);
-    EXPECT_EQ(binds[1].Json()["code"], 1);
-    EXPECT_EQ(binds[2].Json()["code"], 1) << "calls past the sequence repeat its last step";
+    std::vector<int> codes;
+    for (auto& b : bind) codes.push_back(b.WaitFor(1).at(0).Json()["code"]);
+    EXPECT_EQ(codes, (std::vector<int>{2, 1, 1})) << "calls past the sequence repeat its last step";
 
     // Methods the scenario leaves out answer as in the default.
     Answers push;
@@ -270,6 +280,7 @@ TEST_F(StandInTest, MalformedScenariosAreRejectedWithTheirReason) {
 }
 
 TEST_F(StandInTest, ScenarioFileNamedByTheEnvironmentIsLoadedAtStart) {
+    if (Jvm::Running()) GTEST_SKIP() << "needs a process whose JVM has not started yet";
     auto path = std::filesystem::temp_directory_path() / ("lantern-scenario-" + std::to_string(::getpid()) + ".json");
     std::ofstream(path) << R"({"methods": {"getPushToken": {"answers": [{"delay_ms": 1,
         "answer": {"code": 1, "token": "from-file", "user_id": "u"}}]}}})";
