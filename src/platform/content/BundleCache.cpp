@@ -26,12 +26,14 @@ bool BundleCache::IsReady() { return ready_.load(); }
 
 void BundleCache::SetRoot(std::string root) {
     std::lock_guard lock(mutex_);
+    openedRoot_.clear();
     root_ = std::move(root);
     rootSet_ = true;
 }
 
 std::string BundleCache::Root() const {
     std::lock_guard lock(mutex_);
+    if (!openedRoot_.empty()) return openedRoot_;
     return rootSet_ ? root_ : JoinPath(engine::App::PersistentDataPath(), "content");
 }
 
@@ -55,7 +57,8 @@ void BundleCache::OpenInBackground() {
 }
 
 void BundleCache::OpenLocked() {
-    std::string dir = BundlesDir();
+    std::string root = Root();
+    std::string dir = JoinPath(root, "bundles");
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) throw ContentError(fmt::format("cannot open the bundle cache at '{}': {}", dir, ec.message()));
@@ -72,6 +75,10 @@ void BundleCache::OpenLocked() {
             if (!known || !file.is_regular_file()) fs::remove_all(file.path(), ec);
         }
     }
+    {
+        std::lock_guard lock(mutex_);
+        openedRoot_ = root;
+    }
     ready_ = true;
 }
 
@@ -82,6 +89,7 @@ void BundleCache::Close() {
         pending = std::move(opening_);
         rootSet_ = false;
         root_.clear();
+        openedRoot_.clear();
     }
     if (pending.valid()) pending.wait();
     ready_ = false;

@@ -62,6 +62,7 @@ private:
     mutable std::mutex mutex_;
     std::string root_;
     bool rootSet_ = false;
+    std::string openedRoot_;  // Root() as of Open(), kept so lookups need no folder checks
     std::future<void> opening_;
     static std::atomic<bool> ready_;
 };

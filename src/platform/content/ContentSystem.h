@@ -111,7 +111,7 @@ public:
 
     // --- Introspection ---
     static std::vector<const Catalog*> Catalogs();
-    // Content web requests on the network now.
+    // Content web requests holding a slot now (a transfer whose body has arrived no longer does).
     static int ActiveRequests();
 
     // Forgets catalogs, hooks, limits and open operations' bookkeeping; closes the bundle cache (tests).

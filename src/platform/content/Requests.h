@@ -1,10 +1,17 @@
 #pragma once
 // The content system's web requests: one queue with a process-wide limit of transfers at once; the request
-// hook sees each request right before it is sent. Main thread only.
+// hook sees each request as it is queued. Called on the main thread; completions arrive there.
+//
+// A slot is free again once the whole body has arrived (watched from a small monitor thread, which then
+// sends the next request), so with a limit the next transfer starts at once, not at the next frame.
+// Failed and cancelled transfers free their slot on the main thread.
+#include <condition_variable>
 #include <deque>
+#include <vector>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/http/WebRequest.h"
@@ -26,24 +33,35 @@ public:
 
     void SetLimit(int limit);
     int Limit() const { return limit_; }
-    int Active() const { return active_; }
+    int Active() const;
     void SetHook(std::function<void(http::WebRequest&)> hook) { hook_ = std::move(hook); }
-    // Cancels everything (tests).
+    // Cancels what waits and drops the hook and the limit (tests).
     void Reset();
 
 private:
-    void Pump();
+    using Tickets = std::vector<std::shared_ptr<Ticket>>;
+    Tickets TakeStartable();  // under mutex_: moves waiting tickets into free slots
+    void Send(const Tickets& tickets);
+    void FreeSlot(Ticket& ticket);  // under mutex_
+    void OnEnded(const std::shared_ptr<Ticket>& ticket);
+    void Monitor();
+
     int limit_ = 0;
-    int active_ = 0;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool monitoring_ = false;
+    int active_ = 0;  // slots taken (guarded by mutex_)
     std::deque<std::shared_ptr<Ticket>> waiting_;
+    Tickets running_;
     std::function<void(http::WebRequest&)> hook_;
 };
 
 struct RequestQueue::Ticket {
     http::WebRequest request;
     Done done;
-    bool cancelled = false;
-    bool running = false;
+    bool cancelled = false;  // main thread
+    bool running = false;    // guarded by the queue's mutex
+    bool holdsSlot = false;  // guarded by the queue's mutex
 };
 
 // GETs url into memory through the queue; done gets the body, or an error saying which request failed and why.

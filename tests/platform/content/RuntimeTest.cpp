@@ -265,18 +265,22 @@ TEST_F(ContentRuntimeTest, HandlesRaiseAfterReleaseAndAreAwaitable) {
     devserver::Fault slow;
     slow.throttleBytesPerSecond = 10000;
     cdn->SetGlobalFault(slow);
-    auto download = ContentSystem::DownloadDependencies({"Loading"});
-    bool resumed = false;
-    auto waiter = [&](Handle<void> h) -> engine::tasks::Task<> {
-        co_await h;
-        resumed = true;
-        EXPECT_FALSE(h.IsValid());
-    };
-    auto waiting = waiter(download);
-    Pump([&] { return ContentSystem::ActiveRequests() > 0; });
-    download.Release();
-    EXPECT_TRUE(Pump([&] { return waiting.IsDone(); }, 5));
-    EXPECT_TRUE(Pump([&] { return ContentSystem::ActiveRequests() == 0; }, 5)) << "the cancelled request frees its slot";
-    EXPECT_TRUE(resumed);
-    waiting.GetResult();
+    for (int limit : {0, 1}) {  // sent from the main thread, and from a request slot's thread
+        ContentSystem::SetMaxConcurrentRequests(limit);
+        fs::remove_all(dir / "data/content/bundles");
+        auto download = ContentSystem::DownloadDependencies({"Loading"});
+        bool resumed = false;
+        auto waiter = [&](Handle<void> h) -> engine::tasks::Task<> {
+            co_await h;
+            resumed = true;
+            EXPECT_FALSE(h.IsValid());
+        };
+        auto waiting = waiter(download);
+        ASSERT_TRUE(Pump([&] { return ContentSystem::ActiveRequests() > 0; }, 5));
+        download.Release();
+        EXPECT_TRUE(Pump([&] { return waiting.IsDone(); }, 5));
+        EXPECT_TRUE(Pump([&] { return ContentSystem::ActiveRequests() == 0; }, 5)) << "the cancelled request frees its slot";
+        EXPECT_TRUE(resumed);
+        waiting.GetResult();
+    }
 }

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Downloads through the content system against curl, side by side in one run, from one nginx on 127.0.0.1:
+# 200 bundles of 1 MB and 2 bundles of 100 MB, at 1 and 4 concurrent requests. Prints time ratios
+# (curl time / content-system time: 1.0 is as fast as curl). Also times a download-size query over a catalog
+# of 10,000 bundles.
+#   bench/content_download.sh [build-dir]       (default: build; REPEAT=3 runs per case, best kept)
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(cd "${1:-$ROOT/build}" && pwd)
+REPEAT=${REPEAT:-3}
+TOOL=$BUILD/app/bin/lantern-content
+DRIVER=$BUILD/bin/content_download_bench
+PREFIX=http://content.placeholder.invalid/lantern
+for f in "$TOOL" "$DRIVER"; do
+  [[ -x $f ]] || { echo "missing $f: build the targets lantern-content and content_download_bench" >&2; exit 1; }
+done
+LANTERN_BENCH_DEPS=1 bash "$ROOT/scripts/install-deps.sh"
+NGINX=$(command -v nginx || echo /usr/sbin/nginx)
+
+WORK=$(mktemp -d /tmp/lantern-content-bench.XXXXXX)
+chmod 755 "$WORK"
+NGINX_PID=""
+cleanup() {
+  if [[ -n $NGINX_PID ]] && kill -0 "$NGINX_PID" 2>/dev/null; then
+    kill -QUIT "$NGINX_PID"
+    for _ in $(seq 50); do kill -0 "$NGINX_PID" 2>/dev/null || break; sleep 0.1; done
+  fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# Content sets: one group (= one bundle) per file, stored uncompressed.
+make_set() {  # name count megabytes
+  local dir=$WORK/$1 count=$2 mb=$3
+  mkdir -p "$dir/src"
+  {
+    echo '{"groups": ['
+    for i in $(seq 1 "$count"); do
+      head -c $((mb * 1024 * 1024)) /dev/urandom > "$dir/src/f$i.bin"
+      [[ $i -gt 1 ]] && echo ','
+      echo "{\"name\":\"b$i\",\"compress\":false,\"labels\":[\"Loading\"],\"assets\":[{\"key\":\"Assets/f$i.bytes\",\"file\":\"f$i.bin\"}]}"
+    done
+    echo ']}'
+  } > "$dir/src/manifest.json"
+  "$TOOL" build --manifest "$dir/src/manifest.json" --out "$dir/out" --version 1 --remote-prefix "$PREFIX" > /dev/null
+  rm -rf "$dir/src"
+  chmod -R a+rX "$dir/out"
+  ls "$dir/out/cdn/Android" | grep '\.bundle$' | sed "s|^|/$1/Android/|" > "$dir/paths"
+}
+echo "building content sets in $WORK ..." >&2
+make_set small 200 1
+make_set large 2 100
+
+PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')
+mkdir -p "$WORK/nginx/logs" "$WORK/www"
+ln -s "$WORK/small/out/cdn" "$WORK/www/small"
+ln -s "$WORK/large/out/cdn" "$WORK/www/large"
+cat > "$WORK/nginx/nginx.conf" <<CONF
+worker_processes 4;
+pid $WORK/nginx/nginx.pid;
+error_log $WORK/nginx/logs/error.log;
+events { worker_connections 256; }
+http {
+  access_log off;
+  sendfile on;
+  tcp_nopush on;
+  keepalive_requests 10000;
+  client_body_temp_path $WORK/nginx/tmp;
+  proxy_temp_path $WORK/nginx/tmp;
+  fastcgi_temp_path $WORK/nginx/tmp;
+  uwsgi_temp_path $WORK/nginx/tmp;
+  scgi_temp_path $WORK/nginx/tmp;
+  server {
+    listen 127.0.0.1:$PORT;
+    root $WORK/www;
+    disable_symlinks off;
+  }
+}
+CONF
+"$NGINX" -e "$WORK/nginx/logs/error.log" -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf"
+for _ in $(seq 50); do [[ -s $WORK/nginx/nginx.pid ]] && break; sleep 0.1; done
+NGINX_PID=$(cat "$WORK/nginx/nginx.pid")
+BASE=http://127.0.0.1:$PORT
+curl -sf -o /dev/null "$BASE$(head -1 "$WORK/small/paths")" || { echo "nginx does not serve the content" >&2; exit 1; }
+
+now() { date +%s.%N; }
+
+curl_time() {  # set limit
+  local out=$WORK/curl-out urls=() p
+  rm -rf "$out"; mkdir -p "$out"
+  while read -r p; do urls+=("$BASE$p" -o "$out/$(basename "$p")"); done < "$WORK/$1/paths"
+  local t0 t1
+  t0=$(now)
+  if [[ $2 -eq 1 ]]; then
+    curl -sSf "${urls[@]}"
+  else
+    curl -sSf --no-progress-meter --parallel --parallel-max "$2" "${urls[@]}"
+  fi
+  t1=$(now)
+  echo "$t1 - $t0" | bc -l
+}
+
+content_time() {  # set limit fps
+  rm -rf "$WORK/data"
+  "$DRIVER" download --runtime "$WORK/$1/out/runtime" --data "$WORK/data" --prefix "$PREFIX" \
+    --cdn "$BASE/$1/Android" --limit "$2" --fps "$3" | cut -d' ' -f1
+}
+
+best() { sort -g | head -1; }
+
+printf '%-22s %6s %10s %10s %8s\n' case limit curl_s content_s ratio
+for set in small large; do
+  for limit in 1 4; do
+    for fps in 0 60; do
+      [[ $fps -eq 60 && $set == large ]] && continue
+      c=(); s=()
+      for _ in $(seq "$REPEAT"); do
+        c+=("$(curl_time $set $limit)")
+        s+=("$(content_time $set $limit $fps)")
+      done
+      cb=$(printf '%s\n' "${c[@]}" | best)
+      sb=$(printf '%s\n' "${s[@]}" | best)
+      label="$set"; [[ $set == small ]] && label="200 x 1 MB" || label="2 x 100 MB"
+      [[ $fps -eq 60 ]] && label="$label @60fps" || label="$label"
+      printf '%-22s %6s %10.3f %10.3f %8.2f\n' "$label" "$limit" "$cb" "$sb" "$(echo "$cb / $sb" | bc -l)"
+    done
+  done
+done
+ms=$("$DRIVER" size-query --bundles 10000 --dir "$WORK/size-query")
+echo "download-size query over 10,000 bundles (half cached): $ms ms"
