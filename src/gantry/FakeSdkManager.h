@@ -40,10 +40,11 @@ public:
                            TextCallback onFailed) override;
     void Recover() override;
     void TDAnalyticsInitProperties(foundation::Dictionary& baseProperties) override;
-    void TDAnalyticsTrack(const std::string& eventName, foundation::Dictionary* properties) override;
-    void TDTrack_ClientGuildStep(std::int32_t stepId, const std::string& roleId, std::int64_t roleCreateTime) override;
+    void TDAnalyticsTrack(const std::string& eventName, foundation::Dictionary* properties = nullptr) override;
+    void TDTrack_ClientGuildStep(std::int32_t stepId, const std::string& roleId = "",
+                                 std::int64_t roleCreateTime = 0) override;
     void AdjustTrack(const std::string& eventName, const std::string& eventToken,
-                     foundation::Dictionary* properties) override;
+                     foundation::Dictionary* properties = nullptr) override;
     void TrackRevenue(const std::string& eventName, const std::string& eventToken, double price,
                       const std::string& currency, foundation::Dictionary* properties) override;
     std::string GetPlatformId() override;

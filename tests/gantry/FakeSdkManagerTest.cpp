@@ -186,6 +186,11 @@ TEST_F(FakeSdkManagerTest, EachOtherOperationWritesItsOneLogLine) {
         {[&] { sdk.SetPlatformId("p"); }, "SetPlatformId"},
         {[&] { FakeSdkManager::Instance().SetSendQuesitionCallBack([&] { calls.push_back("q"); }); },
          "SetSendQuesitionCallBack"},
+        // The concrete class takes the facade's defaults too.
+        {[&] { FakeSdkManager::Instance().TDAnalyticsTrack("direct"); }, "[Fake][TDAnalyticsTrack] eventName = direct"},
+        {[&] { FakeSdkManager::Instance().TDTrack_ClientGuildStep(10020); },
+         "[Fake][TDTrack_ClientGuildStep] roleId = , stepId = 10020"},
+        {[&] { FakeSdkManager::Instance().AdjustTrack("open", "t0"); }, "AdjustTrack eventName:open  eventToken:t0"},
     };
     for (const auto& c : cases) {
         log.Clear();
