@@ -66,7 +66,8 @@ public:
     Value() = default;
     Value(std::nullptr_t) {}
     Value(bool b) : data_(b) {}
-    // Integers that fit 32 bits signed are Int32, wider ones Int64.
+    // The kind follows the argument's type, not its magnitude: signed types of 32 bits or fewer and unsigned
+    // types under 32 bits are Int32, wider types Int64 (so an std::int64_t 0 stays Int64).
     template <std::integral T>
         requires(!std::same_as<T, bool> && !std::same_as<T, char>)
     Value(T n) : data_(Integer(n)) {}
