@@ -66,6 +66,8 @@ public:
     Value() = default;
     Value(std::nullptr_t) {}
     Value(bool b) : data_(b) {}
+    // A single character is neither a number nor a flag; pass a text.
+    Value(char) = delete;
     // The kind follows the argument's type, not its magnitude: signed types of 32 bits or fewer and unsigned
     // types under 32 bits are Int32, wider types Int64 (so an std::int64_t 0 stays Int64).
     template <std::integral T>
