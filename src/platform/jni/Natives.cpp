@@ -19,7 +19,11 @@ jobject JNICALL Dispatch(JNIEnv* env, jclass, jlong handle, jstring method, jobj
         ThrowToJava(env, core.illegalState, "the native side is shutting down");
         return nullptr;
     }
-    std::shared_ptr<JavaProxy> self = *reinterpret_cast<std::shared_ptr<JavaProxy>*>(handle);
+    std::shared_ptr<JavaProxy> self = ProxyFromHandle(handle);
+    if (!self) {
+        ThrowToJava(env, core.illegalState, "unknown native proxy handle");
+        return nullptr;
+    }
     try {
         std::string name = ToStdString(env, method);
         std::vector<JavaValue> values;
@@ -44,7 +48,7 @@ jobject JNICALL Dispatch(JNIEnv* env, jclass, jlong handle, jstring method, jobj
 void JNICALL Release(JNIEnv*, jclass, jlong handle) {
     // At process exit the native side may already be torn down: leave the object to the OS.
     if (Jvm::ShuttingDown()) return;
-    delete reinterpret_cast<std::shared_ptr<JavaProxy>*>(handle);
+    ReleaseProxyHandle(handle);
 }
 
 void JNICALL SendSceneMessage(JNIEnv* env, jclass, jstring objectName, jstring method, jstring text) {
