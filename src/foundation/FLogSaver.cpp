@@ -139,6 +139,8 @@ FLogSaver::~FLogSaver() = default;
 
 void FLogSaver::OnStart() {
     FDebug::Init(LogLevel, -1);
+    // Capture from the moment the hooks are set: lines reaching them from other threads are kept.
+    capture_->capturing.store(true);
     // The hooks keep the capture state alive for as long as they point to it.
     auto capture = capture_;
     FDebug::OnLog = [capture](const std::string& msg) { capture->RecvLog(msg); };
@@ -147,7 +149,6 @@ void FLogSaver::OnStart() {
     if (Owner().Parent() == nullptr) Owner().KeepAcrossSceneLoads();
 
     capture_->_fileName = "Log_" + foundation::FormatFileTime(std::chrono::system_clock::now());
-    capture_->capturing.store(true);
     lowMemorySubscription_ = engine::App::AddLowMemoryListener([] { engine::Log::Warning("lowMemory"); });
     logSubscription_ = engine::LogStream::Subscribe(
         [capture](const std::string& condition, const std::string& stackTrace, engine::LogType type) {

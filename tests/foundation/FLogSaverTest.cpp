@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -250,6 +251,28 @@ TEST_F(FLogSaverTest, TwoStartsInOneSecondShareTheFile) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].Message, "first");
     EXPECT_EQ(records[1].Message, "second");
+}
+
+TEST_F(FLogSaverTest, CaptureHasNoGapOnceTheHooksAreSet) {
+    // Another thread logs through FDebug's hooks while the saver starts: from the first line that is
+    // captured on, every line must be in the file.
+    FDebug::Init(FLogLevel::None, -1);
+    std::atomic<bool> stop{false};
+    std::thread logger([&] {
+        for (int i = 0; !stop; ++i) FDebug::Log("n " + std::to_string(i));
+    });
+    auto& saver = StartSaver(FLogLevel::None);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+    logger.join();
+    ASSERT_TRUE(saver.WaitUntilWritten(std::chrono::seconds(30)));
+    const auto records = Records(saver);
+    ASSERT_FALSE(records.empty());
+    int expected = std::stoi(records[0].Message.substr(2));
+    for (const auto& r : records) {
+        ASSERT_EQ(r.Message, "n " + std::to_string(expected));
+        ++expected;
+    }
 }
 
 // ---- start-up clean-up
