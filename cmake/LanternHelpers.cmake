@@ -68,7 +68,8 @@ function(lantern_test name)
   endif()
   set(props LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
   if(T_ENV)
-    list(APPEND props ENVIRONMENT "${T_ENV}")
+    # Test properties flatten lists (only the first variable would survive): run through env instead.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${T_ENV}")
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
