@@ -244,14 +244,15 @@ bool FLogSaver::WaitUntilWritten(std::chrono::milliseconds timeout) {
 
 void FLogSaver::CheckLogAndUpload() {
     const fs::path folder = fs::path(engine::App::PersistentDataPath()) / "flogs";
-    if (!fs::exists(folder)) return;
+    std::error_code missing;
+    if (!fs::is_directory(folder, missing)) return;
     std::vector<fs::path> paths;
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.is_regular_file()) paths.push_back(entry.path());
     }
     for (const auto& path : paths) {
         if (!fs::exists(path)) continue;
-        if (fs::file_size(path) > 100000000u || path.extension() == ".zip") fs::remove(path);
+        if (fs::file_size(path) > 100000000u || path.string().ends_with(".zip")) fs::remove(path);
     }
     std::size_t first = 0;
     while (paths.size() - first > 10) {
@@ -268,9 +269,10 @@ std::optional<std::string> FLogSaver::CompressLogs() {
     try {
         if (fs::exists(tmp)) fs::remove_all(tmp);
         fs::create_directories(tmp);
-        if (fs::exists(logFolder)) {
+        std::error_code missing;
+        if (fs::is_directory(logFolder, missing)) {
             for (const auto& entry : fs::directory_iterator(logFolder)) {
-                if (!entry.is_regular_file() || entry.path().extension() != ".txt") continue;
+                if (!entry.is_regular_file() || !entry.path().string().ends_with(".txt")) continue;
                 std::ifstream in(entry.path(), std::ios::binary);
                 if (!in) throw std::runtime_error("cannot read " + entry.path().string());
                 std::string text(std::istreambuf_iterator<char>(in), {});

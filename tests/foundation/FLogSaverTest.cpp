@@ -210,6 +210,8 @@ TEST_F(FLogSaverTest, AFolderThatCannotBeCreatedIsASaveError) {
     engine::Log::Info("x");
     ASSERT_TRUE(saver.WaitUntilWritten(std::chrono::seconds(5)));
     EXPECT_TRUE(rec.Has(LogType::Error, "save log error -> "));
+    // A file named flogs is no log folder: the clean-up has nothing to do.
+    EXPECT_FALSE(rec.Has(LogType::Error, "check log error -> "));
 }
 
 TEST_F(FLogSaverTest, ScramblerRoundTripsEveryText) {
@@ -295,16 +297,22 @@ TEST_F(FLogSaverTest, CleanUpKeepsTenFilesDeletingTheFirstInListingOrder) {
 }
 
 TEST_F(FLogSaverTest, CleanUpCountsADeletedZipAmongTheTen) {
+    // The zip is made first: folders that list in creation order (or its reverse) do not put it first.
+    fs::path zip = Flogs() / "flogs_n.zip";
+    testutil::WriteBytes(zip, "zip");
     for (int i = 0; i < 10; ++i) testutil::WriteBytes(Flogs() / ("Log_" + std::to_string(i) + ".txt"), "x");
-    testutil::WriteBytes(Flogs() / "flogs_n.zip", "zip");
     auto listed = Listing(Flogs());
-    if (listed[0].extension() == ".zip") {
-        // The listing put the zip first; make it not first by renaming the first text file.
-        GTEST_SKIP() << "this file system lists the zip first";
+    // Folders that list by a hash of the name: another name moves it.
+    for (int k = 0; listed[0] == zip && k < 20; ++k) {
+        const fs::path renamed = Flogs() / ("old" + std::to_string(k) + ".zip");
+        fs::rename(zip, renamed);
+        zip = renamed;
+        listed = Listing(Flogs());
     }
+    if (listed[0] == zip) GTEST_SKIP() << "this file system keeps listing the zip first";
     FLogSaver::CheckLogAndUpload();
     EXPECT_EQ(Listing(Flogs()).size(), 9u);
-    EXPECT_FALSE(fs::exists(Flogs() / "flogs_n.zip"));
+    EXPECT_FALSE(fs::exists(zip));
     EXPECT_FALSE(fs::exists(listed[0]));
 }
 
@@ -315,9 +323,11 @@ TEST_F(FLogSaverTest, CleanUpDeletesOnlyFilesOverTheSizeLimit) {
     };
     sparse("exact.txt", 100000000);
     sparse("over.txt", 100000001);
+    testutil::WriteBytes(Flogs() / ".zip", "a name that only ends in .zip");
     FLogSaver::CheckLogAndUpload();
     EXPECT_TRUE(fs::exists(Flogs() / "exact.txt"));
     EXPECT_FALSE(fs::exists(Flogs() / "over.txt"));
+    EXPECT_FALSE(fs::exists(Flogs() / ".zip"));
     FLogSaver::CheckLogAndUpload();  // no folder work when nothing is left to do
     fs::remove_all(Flogs());
     EXPECT_NO_THROW(FLogSaver::CheckLogAndUpload());
@@ -344,9 +354,15 @@ TEST_F(FLogSaverTest, ACleanUpErrorIsOneErrorLineAndCaptureStillRuns) {
 TEST_F(FLogSaverTest, CompressWithoutTheLogFolderReturnsNoneAndLeavesNothing) {
     auto& object = engine::Scenes::CreateObject("saver");
     auto& saver = object.Add<FLogSaver>();  // not started: nothing is written
+    testutil::LogRecorder rec;
     EXPECT_EQ(saver.CompressLogs(), std::nullopt);
     EXPECT_FALSE(fs::exists(dir.Path() / "flogs_n"));
     EXPECT_FALSE(fs::exists(dir.Path() / "flogs_n.zip"));
+    // A file in the folder's place is no log folder either: none, without an error line.
+    testutil::WriteBytes(Flogs(), "not a folder");
+    EXPECT_EQ(saver.CompressLogs(), std::nullopt);
+    EXPECT_FALSE(fs::exists(dir.Path() / "flogs_n"));
+    EXPECT_TRUE(rec.Texts(LogType::Error).empty());
 }
 
 TEST_F(FLogSaverTest, CompressPacksOnlyTextFilesWithABom) {
