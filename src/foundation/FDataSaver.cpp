@@ -253,11 +253,13 @@ void FDataSaver::WriteDataFile(const std::string& path, const std::string& ascii
 
 bool FDataSaver::ReadDataFile(const std::string& path, std::string& asciiText) {
     const fs::path file(path);
-    if (!fs::is_directory(file.parent_path())) {
+    // A folder or file that cannot even be looked at (a name too long, a link loop) counts as missing.
+    std::error_code ec;
+    if (!fs::is_directory(file.parent_path(), ec)) {
         FDebug::LogWarning("Directory does not exist");
         return false;
     }
-    if (!fs::exists(file)) {
+    if (!fs::exists(file, ec)) {
         FDebug::Log("File does not exist");
         return false;
     }
@@ -280,11 +282,12 @@ bool FDataSaver::ReadDataFile(const std::string& path, std::string& asciiText) {
 bool FDataSaver::deleteData(const std::string& dataFileName) {
     const std::string path = DataPath(dataFileName);
     const fs::path file(path);
-    if (!fs::is_directory(file.parent_path())) {
+    std::error_code ec;
+    if (!fs::is_directory(file.parent_path(), ec)) {
         FDebug::LogWarning("Directory does not exist");
         return false;
     }
-    if (!fs::exists(file)) {
+    if (!fs::exists(file, ec)) {
         FDebug::Log("File does not exist");
         return false;
     }

@@ -129,6 +129,16 @@ TEST_F(DataFilesTest, UnreadableAndUnwritableFilesAreWarningsNotErrors) {
     EXPECT_FALSE(FDataSaver::deleteData("dir"));
     EXPECT_TRUE(rec.Has(LogType::Warning, "Failed To Delete Data: "));
     EXPECT_TRUE(fs::exists(File("dir")));
+
+    // A name the file system refuses: a failed write is a warning, and there is nothing to load or delete.
+    const std::string tooLong(300, 'n');
+    rec.Clear();
+    EXPECT_NO_THROW(FDataSaver::saveData(1, tooLong));
+    EXPECT_TRUE(rec.Has(LogType::Warning, "Failed To PlayerInfo Data to: "));
+    rec.Clear();
+    EXPECT_EQ(FDataSaver::loadData<int>(tooLong), 0);
+    EXPECT_FALSE(FDataSaver::deleteData(tooLong));
+    EXPECT_EQ(rec.Texts(LogType::Log), (std::vector<std::string>{"File does not exist", "File does not exist"}));
 }
 
 TEST_F(DataFilesTest, BadJsonBadNamesAndNoRootReachTheCaller) {
