@@ -40,9 +40,7 @@ public:
     }
     Ref(T& object) : Ref(&object) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& other) : Ref(other.GetUnchecked()) {
-        if (!other) { object_ = nullptr; alive_.reset(); }
-    }
+    Ref(const Ref<U>& other) : Ref(other.Get()) {}  // never touches a freed object
 
     // Null once the object has been destroyed.
     T* Get() const {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/FrameLoop.h"
+#include "engine/Log.h"
 #include "engine/Scenes.h"
 #include "engine/Template.h"
 
@@ -140,4 +143,73 @@ TEST_F(ObjectModel, TemplateCreatesUnderParent) {
     EXPECT_EQ(form.Parent(), &canvas);
     EXPECT_NE(canvas.FindChild("Button"), nullptr);
     EXPECT_THROW(Template().Create(), std::logic_error);
+}
+
+namespace {
+// Runs a hook body given by the test.
+class Hooked : public Component {
+public:
+    explicit Hooked(std::string tag) : tag_(std::move(tag)) {}
+    std::function<void(Hooked&)> onUpdate, onDestroy;
+    std::function<bool(Hooked&)> onMessage;
+
+    bool ReceiveMessage(const std::string& method, const std::string&) override {
+        g_events.push_back(tag_ + "." + method);
+        return onMessage ? onMessage(*this) : true;
+    }
+
+protected:
+    void OnUpdate() override {
+        g_events.push_back(tag_ + ".update");
+        if (onUpdate) onUpdate(*this);
+    }
+    void OnDestroy() override {
+        g_events.push_back(tag_ + ".destroy");
+        if (onDestroy) onDestroy(*this);
+    }
+
+private:
+    std::string tag_;
+};
+
+bool Has(const std::string& event) { return std::find(g_events.begin(), g_events.end(), event) != g_events.end(); }
+}  // namespace
+
+TEST_F(ObjectModel, ARefConvertedAfterItsObjectWasFreedIsNull) {
+    Ref<Hooked> component;
+    Ref<SceneObject> object;
+    {
+        auto& o = Scenes::CreateObject("o");
+        component = Ref<Hooked>(o.Add<Hooked>("A"));
+        object = Ref<SceneObject>(o);
+        Destroy(&o);
+    }
+    FrameLoop::Instance().Tick();  // destroyed at frame end and freed
+    Ref<Component> asComponent = component;
+    Ref<Object> asObject = object;
+    EXPECT_FALSE(asComponent);
+    EXPECT_FALSE(asObject);
+    EXPECT_EQ(asComponent.GetUnchecked(), nullptr);
+}
+
+TEST_F(ObjectModel, ASingleLoadFromInsideOnUpdateEndsTheOldSceneAndStartsTheNewOneNextFrame) {
+    Scenes::RegisterBuilder("Old.scene", [](Scene& s) {
+        auto& o = s.CreateObject("old");
+        o.Add<Hooked>("Loader").onUpdate = [](Hooked&) { Scenes::Load("New.scene"); };
+        o.Add<Hooked>("Sibling");
+        s.CreateObject("later").Add<Hooked>("Later");
+    });
+    Scenes::RegisterBuilder("New.scene", [](Scene& s) { s.CreateObject("new").Add<Hooked>("New"); });
+    auto& keeper = Scenes::CreateObject("keeper");
+    keeper.Add<Hooked>("Keeper");
+    keeper.KeepAcrossSceneLoads();
+    Scenes::Load("Old.scene");
+    FrameLoop::Instance().Tick();
+    // The old scene's components are destroyed inside the call and run no hook after it.
+    EXPECT_EQ(g_events, (std::vector<std::string>{"Keeper.update", "Loader.update", "Loader.destroy",
+                                                  "Sibling.destroy", "Later.destroy"}));
+    g_events.clear();
+    FrameLoop::Instance().Tick();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"Keeper.update", "New.update"}));
+    EXPECT_EQ(Scenes::FindObject("old"), nullptr);
 }
