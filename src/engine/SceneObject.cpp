@@ -12,6 +12,7 @@ SceneObject::SceneObject(std::string name) : Object(std::move(name)) {}
 SceneObject::~SceneObject() = default;
 
 SceneObject& SceneObject::CreateChild(std::string name) {
+    if (IsDestroyed()) throw std::logic_error("cannot create child " + name + " under destroyed object " + Name());
     auto child = std::make_unique<SceneObject>(std::move(name));
     child->parent_ = this;
     child->scene_ = scene_;
@@ -108,18 +109,32 @@ void SceneObject::KeepAcrossSceneLoads() {
 }
 
 bool SceneObject::SendMessage(const std::string& method, const std::string& argument) {
+    // A receiver may destroy components: walk a snapshot.
+    std::vector<Ref<Component>> receivers;
+    for (auto& c : components_) receivers.emplace_back(c.get());
     bool handled = false;
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i].get();
-        if (!c->IsDestroyed() && c->ReceiveMessage(method, argument)) handled = true;
-    }
+    for (auto& ref : receivers)
+        if (Component* c = ref.Get(); c && c->ReceiveMessage(method, argument)) handled = true;
     return handled;
 }
 
 void SceneObject::RunDestroy() {
-    if (IsDestroyed()) return;
-    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->RunDestroy();
-    for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->RunDestroy();
+    if (IsDestroyed() || destroying_) return;
+    destroying_ = true;
+    // Hooks may destroy, move or add children and components: walk snapshots until none is left.
+    for (;;) {
+        std::vector<Ref<SceneObject>> children;
+        for (auto& child : children_)
+            if (!child->IsDestroyed() && !child->destroying_) children.emplace_back(child.get());
+        std::vector<Ref<Component>> components;
+        for (auto& c : components_)
+            if (!c->destroyRan_) components.emplace_back(c.get());
+        if (children.empty() && components.empty()) break;
+        for (auto& child : children)
+            if (SceneObject* o = child.Get(); o && o->parent_ == this) o->RunDestroy();
+        for (auto& c : components)
+            if (Component* p = c.Get(); p && p->owner_ == this) p->RunDestroy();
+    }
     MarkDestroyed();
 }
 

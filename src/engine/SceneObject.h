@@ -88,6 +88,7 @@ private:
     std::unique_ptr<SceneObject> DetachChild(SceneObject* child);
 
     bool active_ = true;
+    bool destroying_ = false;  // RunDestroy is on the stack
     SceneObject* parent_ = nullptr;
     Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;

@@ -142,8 +142,16 @@ SceneObject* Scenes::FindObject(const std::string& name) {
 }
 
 void Scenes::DestroyScene(std::unique_ptr<Scene> scene) {
-    // OnDestroy of every object now; memory at the next collection.
-    for (std::size_t i = 0; i < scene->roots_.size(); ++i) scene->roots_[i]->RunDestroy();
+    // OnDestroy of every object now; memory at the next collection. Hooks may destroy, move or add
+    // roots: walk snapshots until none is left.
+    for (;;) {
+        std::vector<Ref<SceneObject>> roots;
+        for (auto& root : scene->roots_)
+            if (!root->IsDestroyed() && !root->destroying_) roots.emplace_back(root.get());
+        if (roots.empty()) break;
+        for (auto& ref : roots)
+            if (SceneObject* o = ref.Get(); o && o->scene_ == scene.get() && !o->parent_) o->RunDestroy();
+    }
     State().deadScenes.push_back(std::move(scene));
 }
 

@@ -175,6 +175,57 @@ private:
 bool Has(const std::string& event) { return std::find(g_events.begin(), g_events.end(), event) != g_events.end(); }
 }  // namespace
 
+TEST_F(ObjectModel, AnObjectThatDestroysItselfFromOnDestroyDoesNotHideItsSiblingsFromDestruction) {
+    // Children of one parent, roots of one scene, components of one object: each first one destroys
+    // its own object (or itself) from OnDestroy, which takes it out of the list being walked.
+    auto selfDestroy = [](Hooked& h) { DestroyNow(&h.Owner()); };
+
+    auto& parent = Scenes::CreateObject("parent");
+    parent.CreateChild("a").Add<Hooked>("A").onDestroy = selfDestroy;
+    parent.CreateChild("b").Add<Hooked>("B");
+    parent.CreateChild("c").Add<Hooked>("C");
+    Ref<SceneObject> b(parent.FindChild("b"));
+    DestroyNow(&parent);
+    EXPECT_TRUE(Has("A.destroy") && Has("B.destroy") && Has("C.destroy"));
+    EXPECT_FALSE(b);
+
+    g_events.clear();
+    Scenes::RegisterBuilder("Roots.scene", [&](Scene& s) {
+        s.CreateObject("r1").Add<Hooked>("R1").onDestroy = selfDestroy;
+        s.CreateObject("r2").Add<Hooked>("R2");
+        s.CreateObject("r3").Add<Hooked>("R3");
+    });
+    Scenes::RegisterBuilder("Empty.scene", [](Scene&) {});
+    Scenes::Load("Roots.scene");
+    Ref<SceneObject> r2(Scenes::FindObject("r2"));
+    Scenes::Load("Empty.scene");
+    EXPECT_TRUE(Has("R1.destroy") && Has("R2.destroy") && Has("R3.destroy"));
+    EXPECT_FALSE(r2);
+
+    g_events.clear();
+    auto& holder = Scenes::CreateObject("holder");
+    holder.Add<Hooked>("X").onDestroy = [](Hooked& h) { DestroyNow(&h); };
+    auto& y = holder.Add<Hooked>("Y");
+    holder.Add<Hooked>("Z");
+    Ref<Hooked> yRef(y);
+    DestroyNow(&holder);
+    EXPECT_TRUE(Has("X.destroy") && Has("Y.destroy") && Has("Z.destroy"));
+    EXPECT_FALSE(yRef);
+    FrameLoop::Instance().Tick();
+}
+
+TEST_F(ObjectModel, AComponentThatDestroysItselfOnAMessageDoesNotStopTheNextOneFromGettingIt) {
+    auto& o = Scenes::CreateObject("o");
+    o.Add<Hooked>("A").onMessage = [](Hooked& h) {
+        DestroyNow(&h);
+        return true;
+    };
+    o.Add<Hooked>("B");
+    o.Add<Hooked>("C");
+    EXPECT_TRUE(o.SendMessage("OnLogin", "{}"));
+    EXPECT_TRUE(Has("A.OnLogin") && Has("B.OnLogin") && Has("C.OnLogin"));
+}
+
 TEST_F(ObjectModel, ARefConvertedAfterItsObjectWasFreedIsNull) {
     Ref<Hooked> component;
     Ref<SceneObject> object;
@@ -212,4 +263,11 @@ TEST_F(ObjectModel, ASingleLoadFromInsideOnUpdateEndsTheOldSceneAndStartsTheNewO
     FrameLoop::Instance().Tick();
     EXPECT_EQ(g_events, (std::vector<std::string>{"Keeper.update", "New.update"}));
     EXPECT_EQ(Scenes::FindObject("old"), nullptr);
+}
+
+TEST_F(ObjectModel, ObjectsCannotBeCreatedUnderADestroyedParent) {
+    auto& parent = Scenes::CreateObject("parent");
+    DestroyNow(&parent);
+    EXPECT_THROW(parent.CreateChild("late"), std::logic_error);
+    EXPECT_THROW(Template("Form", [](SceneObject&) {}).Create(&parent), std::logic_error);
 }
