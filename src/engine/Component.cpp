@@ -1,5 +1,8 @@
 #include "engine/Component.h"
 
+#include <exception>
+
+#include "engine/Log.h"
 #include "engine/SceneObject.h"
 
 namespace engine {
@@ -53,13 +56,23 @@ void Component::RunStart() {
 void Component::RunDestroy() {
     if (destroyRan_) return;
     destroyRan_ = true;
+    // A hook or listener that throws is logged; destruction goes on for the rest.
+    auto guarded = [this](auto&& body) {
+        try {
+            body();
+        } catch (const std::exception& e) {
+            Log::Exception(e);
+        } catch (...) {
+            Log::Exception("non-standard exception while destroying " + ToString());
+        }
+    };
     if (created_) {
-        if (enabled_ && owner_ && owner_->ActiveInHierarchy()) OnDisable();
-        OnDestroy();
+        if (enabled_ && owner_ && owner_->ActiveInHierarchy()) guarded([this] { OnDisable(); });
+        guarded([this] { OnDestroy(); });
     }
     auto listeners = std::move(destroyListeners_);
     destroyListeners_.clear();
-    for (auto& [id, fn] : listeners) fn();
+    for (auto& [id, fn] : listeners) guarded(fn);
     MarkDestroyed();
 }
 

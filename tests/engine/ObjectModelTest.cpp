@@ -271,3 +271,25 @@ TEST_F(ObjectModel, ObjectsCannotBeCreatedUnderADestroyedParent) {
     EXPECT_THROW(parent.CreateChild("late"), std::logic_error);
     EXPECT_THROW(Template("Form", [](SceneObject&) {}).Create(&parent), std::logic_error);
 }
+
+TEST_F(ObjectModel, AThrowingOnDestroyIsLoggedAndTheRestIsStillDestroyed) {
+    std::vector<std::string> exceptions;
+    auto id = LogStream::Subscribe([&](const std::string& c, const std::string&, LogType t) {
+        if (t == LogType::Exception) exceptions.push_back(c);
+    });
+    auto& o = Scenes::CreateObject("o");
+    auto& thrower = o.Add<Hooked>("A");
+    thrower.onDestroy = [](Hooked&) { throw std::runtime_error("cleanup failed"); };
+    bool listenerRan = false;
+    thrower.AddDestroyListener([&] { listenerRan = true; });
+    o.Add<Hooked>("B");
+    Ref<SceneObject> ref(o);
+    Destroy(&o);
+    EXPECT_NO_THROW(FrameLoop::Instance().Tick());
+    LogStream::Unsubscribe(id);
+    EXPECT_FALSE(ref);
+    EXPECT_TRUE(listenerRan);
+    EXPECT_TRUE(Has("B.destroy"));
+    ASSERT_EQ(exceptions.size(), 1u);
+    EXPECT_NE(exceptions[0].find("cleanup failed"), std::string::npos);
+}
