@@ -47,10 +47,11 @@ void Global::SetExternalDebug(bool useExternalFile, const std::string& externalU
     }
     const fs::path path = fs::path(engine::App::PersistentDataPath()) / relative;
     std::error_code ec;
-    if (!fs::exists(path, ec)) return;
+    // Only a file overrides; a folder or anything else at the path is no override file.
+    if (!fs::is_regular_file(path, ec)) return;
     try {
         std::ifstream in(path, std::ios::binary);
-        if (!in || fs::is_directory(path)) throw foundation::InvalidDataError("cannot read the file");
+        if (!in) throw foundation::InvalidDataError("cannot read the file");
         const std::string text(std::istreambuf_iterator<char>(in), {});
         auto fresh = std::make_shared<::DebugSettings>();
         engine::FillSettingsFromJson(*fresh, nlohmann::ordered_json::parse(text), path.string(),

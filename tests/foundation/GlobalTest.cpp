@@ -75,6 +75,11 @@ TEST_F(GlobalTest, MissingFileLogsTrueAndChangesNothing) {
     EXPECT_EQ(rec.Texts(LogType::Log), std::vector<std::string>{"useExternalFile:True"});
     EXPECT_EQ(g.DebugSettings, scenes);
     EXPECT_TRUE(rec.Texts(LogType::Warning).empty());
+    // A folder at the path is no file either.
+    fs::create_directories(dir.Path() / "Settings" / "DebugSettings.json");
+    g.SetExternalDebug(true, "Settings/DebugSettings.json");
+    EXPECT_EQ(g.DebugSettings, scenes);
+    EXPECT_TRUE(rec.Texts(LogType::Warning).empty());
 }
 
 TEST_F(GlobalTest, AnOverrideStartsFromFreshDefaults) {
