@@ -101,22 +101,31 @@ std::size_t FrameLoop::Pending(Stage stage) const {
     return q.items.size() + local;
 }
 
-void FrameLoop::RunQueue(Stage stage) {
+FrameLoop::Batch FrameLoop::TakeQueue(Stage stage) {
     auto& q = queues_[static_cast<int>(stage)];
+    Batch b;
     {
         std::lock_guard lock(q.mutex);
-        if (q.items.empty() && q.local.empty()) return;
+        if (q.items.empty() && q.local.empty()) return b;
         q.running.swap(q.items);
         q.lockedCount.store(0, std::memory_order_release);
     }
     // Work queued from here on lands in q.items / q.local and waits for the next frame.
-    std::vector<Work> batch = std::move(q.running);
+    b.work = std::move(q.running);
     q.running.clear();
-    std::vector<std::coroutine_handle<>> locals = std::move(q.localRunning);
-    locals.swap(q.local);
-    std::vector<Mark> marks = std::move(q.marksRunning);
-    marks.swap(q.marks);
+    b.locals = std::move(q.localRunning);
+    b.locals.swap(q.local);
+    b.marks = std::move(q.marksRunning);
+    b.marks.swap(q.marks);
     q.lastMark = 0;
+    return b;
+}
+
+void FrameLoop::RunBatch(Stage stage, Batch& taken) {
+    auto& q = queues_[static_cast<int>(stage)];
+    std::vector<Work>& batch = taken.work;
+    std::vector<std::coroutine_handle<>>& locals = taken.locals;
+    std::vector<Mark>& marks = taken.marks;
 
     auto run = [stage](auto&& body) {
         try {
@@ -151,6 +160,11 @@ void FrameLoop::RunQueue(Stage stage) {
     if (q.localRunning.capacity() == 0) q.localRunning = std::move(locals);
     marks.clear();
     if (q.marksRunning.capacity() == 0) q.marksRunning = std::move(marks);
+}
+
+void FrameLoop::RunQueue(Stage stage) {
+    Batch b = TakeQueue(stage);
+    RunBatch(stage, b);
 }
 
 void FrameLoop::RunComponents(Stage stage) {
@@ -188,13 +202,16 @@ void FrameLoop::Tick() {
     stage_.store(static_cast<int>(Stage::FrameStart));
     RunQueue(Stage::FrameStart);
 
+    // The components' hooks belong to their stage: what they queue for it waits for the next frame.
     stage_.store(static_cast<int>(Stage::Update));
+    Batch update = TakeQueue(Stage::Update);
     RunComponents(Stage::Update);
-    RunQueue(Stage::Update);
+    RunBatch(Stage::Update, update);
 
     stage_.store(static_cast<int>(Stage::LateUpdate));
+    Batch late = TakeQueue(Stage::LateUpdate);
     RunComponents(Stage::LateUpdate);
-    RunQueue(Stage::LateUpdate);
+    RunBatch(Stage::LateUpdate, late);
 
     stage_.store(static_cast<int>(Stage::PostLateUpdate));
     RunQueue(Stage::PostLateUpdate);

@@ -66,6 +66,13 @@ private:
         std::vector<Mark> marks, marksRunning;
         std::size_t lastMark = 0;
     };
+    struct Batch {
+        std::vector<Work> work;
+        std::vector<std::coroutine_handle<>> locals;
+        std::vector<Mark> marks;
+    };
+    Batch TakeQueue(Stage stage);  // what runs at this run of the stage
+    void RunBatch(Stage stage, Batch& batch);
     void RunQueue(Stage stage);
     void RunComponents(Stage stage);
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "TaskTestSupport.h"
@@ -288,4 +289,55 @@ TEST_F(WaitsTest, WaitsAskedForOnAWorkerThreadResumeOnTheMainThreadAtTheirStage)
     EXPECT_TRUE(a->IsDone());
     EXPECT_TRUE(b->IsDone());
     EXPECT_EQ(resumed, (std::vector<std::pair<std::string, bool>>{{"until", true}, {"delay", true}}));
+}
+
+namespace {
+// Starts a routine from its own OnUpdate / OnLateUpdate, once.
+class Starter : public Component {
+public:
+    std::function<void()> onUpdate, onLateUpdate;
+
+protected:
+    void OnUpdate() override {
+        if (auto fn = std::exchange(onUpdate, nullptr)) fn();
+    }
+    void OnLateUpdate() override {
+        if (auto fn = std::exchange(onLateUpdate, nullptr)) fn();
+    }
+};
+}  // namespace
+
+TEST_F(WaitsTest, AWaitAskedFromAComponentHookOfItsOwnStageResumesInTheNextFrame) {
+    // The components' hooks are part of their stage: a wait for that stage asked from one of them is
+    // asked while the stage runs, whatever kind of wait it is.
+    auto& starter = Scenes::CreateObject("starter").Add<Starter>();
+    Tick();  // started
+    std::vector<std::pair<std::string, std::int64_t>> resumed;
+    auto record = [&](std::string name) { resumed.emplace_back(std::move(name), Time::FrameCount()); };
+    auto yieldTo = [&](Stage stage, std::string name) -> Task<> {
+        co_await Yield(stage);
+        record(name);
+    };
+    bool ready = false;
+    auto waitUntil = [&](Stage stage, std::string name) -> Task<> {
+        co_await WaitUntil([&] { return ready; }, stage);
+        record(name);
+    };
+    starter.onUpdate = [&] {
+        yieldTo(Stage::Update, "yield from OnUpdate").Forget();
+        FrameLoop::Instance().Post(Stage::Update, [&] { record("post from OnUpdate"); });
+        waitUntil(Stage::Update, "wait from OnUpdate").Forget();
+        ready = true;  // holds from the stage's own run on
+        yieldTo(Stage::LateUpdate, "later stage from OnUpdate").Forget();
+    };
+    starter.onLateUpdate = [&] { yieldTo(Stage::LateUpdate, "yield from OnLateUpdate").Forget(); };
+    const std::int64_t f = Frame() + 1;
+    Tick();
+    EXPECT_EQ(resumed, (std::vector<std::pair<std::string, std::int64_t>>{{"later stage from OnUpdate", f}}));
+    Tick();
+    EXPECT_EQ(resumed, (std::vector<std::pair<std::string, std::int64_t>>{{"later stage from OnUpdate", f},
+                                                                          {"yield from OnUpdate", f + 1},
+                                                                          {"post from OnUpdate", f + 1},
+                                                                          {"wait from OnUpdate", f + 1},
+                                                                          {"yield from OnLateUpdate", f + 1}}));
 }
