@@ -65,7 +65,12 @@ std::string TextOf(const T& value) {
     } else if constexpr (std::is_arithmetic_v<D>) {
         return fmt::format("{}", value);
     } else if constexpr (std::is_enum_v<D>) {
-        return fmt::format("{}", static_cast<std::underlying_type_t<D>>(value));
+        // An enum with a text form (a ToString found next to it) logs its member name, else its number.
+        if constexpr (requires { { ToString(value) } -> std::convertible_to<std::string>; }) {
+            return std::string(ToString(value));
+        } else {
+            return fmt::format("{}", static_cast<std::underlying_type_t<D>>(value));
+        }
     } else if constexpr (detail::IsOptional<D>::value) {
         return value ? TextOf(*value) : std::string();
     } else if constexpr (std::is_pointer_v<D> || detail::IsSmartPointer<D>::value) {

@@ -119,7 +119,11 @@ TEST_F(FDebugTest, TextFormsOfObjects) {
     FDebug::Log(true);
     FDebug::Log(42);
     FDebug::Log(std::runtime_error("boom"));
-    EXPECT_EQ(hooks.log, (std::vector<std::string>{"", "", "thing!", "", "True", "42", "std::runtime_error: boom"}));
+    FDebug::Log(LogType::Warning);    // an enum with a text form: its name
+    FDebug::Log(FLogLevel::Error);    // without one: its number
+    FDebug::LogFormat("{0}/{1}", LogType::Exception, FLogLevel::None);
+    EXPECT_EQ(hooks.log, (std::vector<std::string>{"", "", "thing!", "", "True", "42", "std::runtime_error: boom",
+                                                   "Warning", "2", "Exception/3"}));
 }
 
 TEST_F(FDebugTest, CompositeFormatsUsePositionalArguments) {
