@@ -1,0 +1,50 @@
+# Writes the content manifest of one content set: the game's groups (from the sample game's manifest,
+# taken as they are) followed by the app's own groups.
+#   cmake -DGAME=<game manifest> -DAPP=<app manifest> -DSET=packaged|cdn -DOUT=<file> -P MergeManifest.cmake
+# SET=packaged keeps each app group's location; SET=cdn makes every app group remote, so the CDN
+# content carries everything the packaged content does.
+cmake_minimum_required(VERSION 3.25)
+foreach(arg GAME APP SET OUT)
+  if(NOT DEFINED ${arg})
+    message(FATAL_ERROR "MergeManifest.cmake: -D${arg}=... is required")
+  endif()
+endforeach()
+if(NOT SET STREQUAL "packaged" AND NOT SET STREQUAL "cdn")
+  message(FATAL_ERROR "MergeManifest.cmake: SET must be packaged or cdn, not '${SET}'")
+endif()
+
+function(read_manifest path out_var)
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "MergeManifest.cmake: '${path}' does not exist")
+  endif()
+  file(READ "${path}" text)
+  string(JSON kind ERROR_VARIABLE err TYPE "${text}" groups)
+  if(err OR NOT kind STREQUAL "ARRAY")
+    message(FATAL_ERROR "MergeManifest.cmake: '${path}' has no \"groups\" array")
+  endif()
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+read_manifest("${GAME}" game)
+read_manifest("${APP}" app)
+
+set(merged "${app}")
+string(JSON merged SET "${merged}" groups "[]")
+set(count 0)
+foreach(source game app)
+  string(JSON n LENGTH "${${source}}" groups)
+  if(n EQUAL 0)
+    continue()
+  endif()
+  math(EXPR last "${n} - 1")
+  foreach(i RANGE ${last})
+    string(JSON group GET "${${source}}" groups ${i})
+    if(source STREQUAL "app" AND SET STREQUAL "cdn")
+      string(JSON group SET "${group}" location "\"remote\"")
+    endif()
+    string(JSON merged SET "${merged}" groups ${count} "${group}")
+    math(EXPR count "${count} + 1")
+  endforeach()
+endforeach()
+
+file(WRITE "${OUT}" "${merged}\n")
