@@ -341,3 +341,92 @@ TEST_F(WaitsTest, AWaitAskedFromAComponentHookOfItsOwnStageResumesInTheNextFrame
                                                                           {"wait from OnUpdate", f + 1},
                                                                           {"yield from OnLateUpdate", f + 1}}));
 }
+
+TEST_F(WaitsTest, WaitUntilAFrameCountResumesAtThatFramesStage) {
+    const std::int64_t target = Frame() + 5;
+    std::optional<Resumed> at;
+    auto wait = [&]() -> Task<> {
+        co_await WaitUntil([&] { return Time::FrameCount() >= target; }, Stage::LateUpdate);
+        at = Now();
+    };
+    auto t = wait();
+    Tick(4);
+    EXPECT_FALSE(at);
+    Tick();
+    EXPECT_EQ(at, (Resumed{target, Stage::LateUpdate}));
+}
+
+TEST_F(WaitsTest, AScaledDelayFollowsTheTimeScaleOfEveryFrameItCounts) {
+    // 1 s: 5 frames at scale 1 give 0.5 s, 5 paused frames nothing, then 10 frames at scale 0.5.
+    std::optional<Resumed> at;
+    auto wait = [&]() -> Task<> {
+        co_await Delay(1000, false, Stage::Update);
+        at = Now();
+    };
+    const std::int64_t start = Frame();
+    auto t = wait();
+    Tick(5);
+    Time::SetTimeScale(0);
+    Tick(5);
+    Time::SetTimeScale(0.5);
+    Tick(9);
+    EXPECT_FALSE(at);
+    Tick();
+    EXPECT_EQ(at, (Resumed{start + 20, Stage::Update}));
+}
+
+TEST_F(WaitsTest, ASourceDisposedFiveSecondsAfterItsCancellationLeavesItsTokenCancelled) {
+    auto source = std::make_shared<CancellationTokenSource>();
+    CancellationToken token = source->Token();
+    auto holder = [](CancellationToken t) -> Task<bool> {
+        co_return co_await DelayFrames(1000, Stage::Update, t).OrCancelled();
+    }(token);
+    source->Cancel();
+    [](std::shared_ptr<CancellationTokenSource> s) -> Task<> {
+        co_await Delay(5000, false, Stage::Update);
+        s->Dispose();
+    }(source).Forget();
+    Tick();
+    ASSERT_TRUE(holder.IsDone());
+    EXPECT_TRUE(holder.GetResult());
+    Tick(48);
+    EXPECT_FALSE(source->IsDisposed());
+    bool late = false;
+    auto reg = token.Register([&] { late = true; });  // cancelled, not disposed: runs at once
+    EXPECT_TRUE(late);
+    Tick();
+    EXPECT_TRUE(source->IsDisposed());
+    EXPECT_TRUE(token.IsCancellationRequested());
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(WaitsTest, AFrameCountedWaitTiedToAnObjectEndsWhenTheObjectGoesFirst) {
+    // Wait 20 frames, cancelled when the form is destroyed; then destroy the form if it is still there.
+    for (bool destroyedMeanwhile : {false, true}) {
+        SCOPED_TRACE(destroyedMeanwhile ? "destroyed during the wait" : "still there");
+        auto& form = Scenes::CreateObject("form");
+        auto& view = form.Add<Component>();
+        int destroyCalls = 0;
+        std::optional<bool> cancelled;
+        auto closeLater = [&](Ref<SceneObject> target, CancellationToken token) -> Task<> {
+            bool wasCancelled = co_await DelayFrames(20, Stage::Update, token).OrCancelled();
+            cancelled = wasCancelled;
+            if (!wasCancelled && target) {
+                ++destroyCalls;
+                Destroy(target.Get());
+            }
+        };
+        const std::int64_t start = Frame();
+        closeLater(Ref<SceneObject>(form), DestroyToken(view)).Forget();
+        Ref<SceneObject> formRef(form);
+        Tick(10);
+        if (destroyedMeanwhile) Destroy(&form);
+        Tick(10);
+        ASSERT_TRUE(cancelled.has_value());
+        EXPECT_EQ(*cancelled, destroyedMeanwhile);
+        EXPECT_EQ(destroyCalls, destroyedMeanwhile ? 0 : 1);
+        EXPECT_FALSE(formRef);
+        EXPECT_EQ(Frame() - start, 20);
+        EXPECT_TRUE(Errors().empty());
+    }
+}
