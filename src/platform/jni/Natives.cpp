@@ -8,9 +8,25 @@
 namespace platform::jni::detail {
 namespace {
 
+// The message crosses as UTF-16 (ThrowNew would read it as modified UTF-8).
 void ThrowToJava(JNIEnv* env, jclass cls, const char* message) {
     env->ExceptionClear();
-    env->ThrowNew(cls, message);
+    jmethodID ctor = env->GetMethodID(cls, "<init>", "(Ljava/lang/String;)V");
+    jstring text = nullptr;
+    try {
+        if (ctor) text = NewString(env, message);
+    } catch (const std::exception&) {
+        env->ExceptionClear();
+    }
+    auto error = ctor && text ? static_cast<jthrowable>(env->NewObject(cls, ctor, text)) : nullptr;
+    if (text) env->DeleteLocalRef(text);
+    if (!error) {
+        env->ExceptionClear();
+        env->ThrowNew(cls, message);
+        return;
+    }
+    env->Throw(error);
+    env->DeleteLocalRef(error);
 }
 
 jobject JNICALL Dispatch(JNIEnv* env, jclass, jlong handle, jstring method, jobjectArray args) {

@@ -111,6 +111,15 @@ TEST_F(JavaProxyTest, CppExceptionInTheHandlerReachesTheJavaCallerAndTheProxySta
               "engine.bridge.NativeCallbackException: java.lang.IllegalStateException: inner");
 }
 
+TEST_F(JavaProxyTest, HandlerErrorTextReachesJavaIntact) {
+    const std::string text = "bad \xF0\x9F\x98\x80 caf\xC3\xA9";  // an emoji (a surrogate pair in Java) and an accent
+    auto proxy = MakeJavaProxy(kListener, [&](const std::string&, const std::vector<JavaValue>&) -> JavaValue {
+        throw std::runtime_error(text);
+    });
+    EXPECT_EQ(caller_.CallStatic<std::string>("callCatching", proxy),
+              "engine.bridge.NativeCallbackException: " + text);
+}
+
 TEST_F(JavaProxyTest, ThousandDroppedProxiesAreFreedOnBothSidesAfterCollection) {
     ASSERT_EQ(diagnostics_.CallStatic<std::int32_t>("collectProxies", 0, std::int64_t{20000}), 0);
     ASSERT_TRUE(jnitest::Eventually([] { return JavaProxy::LiveCount() == 0; }));
