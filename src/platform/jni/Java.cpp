@@ -99,9 +99,10 @@ jthrowable TakePending(JNIEnv* env) {
     return t;
 }
 
-[[noreturn]] void ThrowTaken(JNIEnv* env, jthrowable t) {
+// lookup: t comes from the bridge's member lookup, where "no such method/field" means a missing member.
+[[noreturn]] void ThrowTaken(JNIEnv* env, jthrowable t, bool lookup = false) {
     const Core& c = CoreRefs();
-    bool missing = env->IsInstanceOf(t, c.noSuchMethod) || env->IsInstanceOf(t, c.noSuchField);
+    bool missing = lookup && (env->IsInstanceOf(t, c.noSuchMethod) || env->IsInstanceOf(t, c.noSuchField));
     Described d = Describe(env, t);
     env->DeleteLocalRef(t);
     if (missing) throw JavaMemberNotFound(d.message);
@@ -257,7 +258,7 @@ jmethodID Method(JNIEnv* env, const ClassEntry& cls, const std::string& name, co
         env->DeleteLocalRef(jkinds);
         env->DeleteLocalRef(jname);
         env->DeleteLocalRef(jret);
-        if (jthrowable t = TakePending(env)) ThrowTaken(env, t);
+        if (jthrowable t = TakePending(env)) ThrowTaken(env, t, true);
         id = env->FromReflectedMethod(member);
         env->DeleteLocalRef(member);
         if (!id) {
@@ -294,7 +295,7 @@ jfieldID Field(JNIEnv* env, const ClassEntry& cls, const std::string& name, std:
                                                      forWrite ? JNI_TRUE : JNI_FALSE);
         env->DeleteLocalRef(jname);
         env->DeleteLocalRef(jkind);
-        if (jthrowable t = TakePending(env)) ThrowTaken(env, t);
+        if (jthrowable t = TakePending(env)) ThrowTaken(env, t, true);
         id = env->FromReflectedField(member);
         env->DeleteLocalRef(member);
         if (!id) {

@@ -152,6 +152,17 @@ TEST_F(JavaCallTest, JavaExceptionBecomesCppExceptionAndLeavesNothingPending) {
         EXPECT_EQ(e.JavaClassName(), "java.lang.NumberFormatException");
     }
     EXPECT_EQ(JavaObject("java.lang.Integer", "12").Call<std::int32_t>("intValue"), 12);
+
+    // A method that exists and throws a reflective "not found" of its own is a Java exception, not a missing member.
+    try {
+        kinds_.CallStatic<std::string>("lookUp", "absent");
+        FAIL() << "no exception";
+    } catch (const JavaException& e) {
+        EXPECT_EQ(e.JavaClassName(), "java.lang.NoSuchMethodException");
+        EXPECT_NE(e.JavaMessage().find("absent"), std::string::npos) << e.JavaMessage();
+    } catch (const JavaError& e) {
+        ADD_FAILURE() << "not a JavaException: " << e.what();
+    }
 }
 
 TEST_F(JavaCallTest, MissingClassesAndMembersGiveClearErrors) {

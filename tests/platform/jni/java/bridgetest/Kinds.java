@@ -76,6 +76,10 @@ public class Kinds {
         throw new java.io.IOException("disk gone");
     }
 
+    public static String lookUp(String method) throws NoSuchMethodException {
+        return Kinds.class.getMethod(method).getName();
+    }
+
     public String label() { return label; }
     public String describeSelf(String prefix) { return prefix + label + "#" + number; }
     public void note(String s) { log.add(s); }
