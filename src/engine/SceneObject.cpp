@@ -52,10 +52,13 @@ void SceneObject::SetActive(bool active) {
 }
 
 void SceneObject::PropagateActivation(bool nowActive) {
-    // Components may be added from inside these hooks: iterate by index.
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i].get();
-        if (c->IsDestroyed()) continue;
+    // Hooks may add or destroy components and children: walk snapshots (a component added meanwhile was
+    // created when added).
+    std::vector<Ref<Component>> components;
+    for (auto& c : components_) components.emplace_back(c.get());
+    for (auto& ref : components) {
+        Component* c = ref.Get();
+        if (!c || c->owner_ != this) continue;
         if (nowActive) {
             if (!c->created_) c->RunCreate();
             else if (c->enabled_) c->OnEnable();
@@ -63,8 +66,11 @@ void SceneObject::PropagateActivation(bool nowActive) {
             c->OnDisable();
         }
     }
-    for (std::size_t i = 0; i < children_.size(); ++i)
-        if (children_[i]->active_ && !children_[i]->IsDestroyed()) children_[i]->PropagateActivation(nowActive);
+    std::vector<Ref<SceneObject>> children;
+    for (auto& child : children_) children.emplace_back(child.get());
+    for (auto& ref : children)
+        if (SceneObject* child = ref.Get(); child && child->parent_ == this && child->active_)
+            child->PropagateActivation(nowActive);
 }
 
 void SceneObject::SetSceneRecursive(Scene* scene) {

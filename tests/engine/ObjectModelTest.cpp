@@ -150,7 +150,7 @@ namespace {
 class Hooked : public Component {
 public:
     explicit Hooked(std::string tag) : tag_(std::move(tag)) {}
-    std::function<void(Hooked&)> onUpdate, onDestroy;
+    std::function<void(Hooked&)> onCreate, onUpdate, onDestroy;
     std::function<bool(Hooked&)> onMessage;
 
     bool ReceiveMessage(const std::string& method, const std::string&) override {
@@ -159,6 +159,9 @@ public:
     }
 
 protected:
+    void OnCreate() override {
+        if (onCreate) onCreate(*this);
+    }
     void OnUpdate() override {
         g_events.push_back(tag_ + ".update");
         if (onUpdate) onUpdate(*this);
@@ -292,4 +295,14 @@ TEST_F(ObjectModel, AThrowingOnDestroyIsLoggedAndTheRestIsStillDestroyed) {
     EXPECT_TRUE(Has("B.destroy"));
     ASSERT_EQ(exceptions.size(), 1u);
     EXPECT_NE(exceptions[0].find("cleanup failed"), std::string::npos);
+}
+
+TEST_F(ObjectModel, AChildThatDestroysItselfWhenActivatedDoesNotKeepItsSiblingFromStarting) {
+    auto& parent = Scenes::CreateObject("parent");
+    parent.SetActive(false);
+    parent.CreateChild("a").Add<Hooked>("A").onCreate = [](Hooked& h) { DestroyNow(&h.Owner()); };
+    parent.CreateChild("b").Add<Hooked>("B");
+    parent.SetActive(true);
+    FrameLoop::Instance().Tick();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"A.destroy", "B.update"}));
 }
