@@ -618,6 +618,12 @@ Handle<std::vector<Asset>> ContentSystem::LoadAssets(const std::vector<std::stri
     Handle<std::vector<Asset>> handle(op);
     try {
         auto refs = AssetsForKeys(keys);
+        if (refs.empty() && keys.empty()) {
+            // Nothing asked for: nothing to load, and nothing failed.
+            op->value.emplace();
+            op->Succeed();
+            return handle;
+        }
         if (refs.empty()) throw ContentError(fmt::format("no asset named {} (or carrying it as a label) in the catalogs", JoinKeys(keys)));
         // One read per bundle, in the order the bundles are first needed.
         std::vector<std::pair<BundleInfo, std::vector<std::size_t>>> groups;

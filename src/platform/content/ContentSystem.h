@@ -83,7 +83,8 @@ public:
 
     // --- Loading ---
     static Handle<Asset> LoadAsset(const std::string& key);
-    // Loads every asset the keys name; perAsset runs on the main thread as each one is loaded.
+    // Loads every asset the keys name; perAsset runs on the main thread as each one is loaded. No keys: succeeds
+    // at once with no assets.
     static Handle<std::vector<Asset>> LoadAssets(const std::vector<std::string>& keys,
                                                  std::function<void(const Asset&)> perAsset = {});
     // Loads the scene's bundle and, with activateOnLoad, builds the scene through the builder it names.

@@ -284,3 +284,18 @@ TEST_F(ContentRuntimeTest, HandlesRaiseAfterReleaseAndAreAwaitable) {
         waiting.GetResult();
     }
 }
+
+TEST_F(ContentRuntimeTest, ALoadOfNoKeysSucceedsEmptyWhileKeysThatNameNothingFail) {
+    Package("1");
+    InitOrFail();
+    int perAsset = 0;
+    auto none = ContentSystem::LoadAssets({}, [&](const Asset&) { ++perAsset; });
+    ASSERT_EQ(Wait(none).Status(), OperationStatus::Succeeded) << none.ErrorMessage();
+    EXPECT_TRUE(none.Result().empty());
+    EXPECT_EQ(perAsset, 0);
+
+    auto unknown = ContentSystem::LoadAssets({"Assets/_Project/Res/AOT/missing.dll.bytes"});
+    ASSERT_EQ(Wait(unknown).Status(), OperationStatus::Failed);
+    EXPECT_NE(unknown.ErrorMessage().find("no asset named Assets/_Project/Res/AOT/missing.dll.bytes"), std::string::npos)
+        << unknown.ErrorMessage();
+}
