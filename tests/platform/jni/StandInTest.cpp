@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/FrameLoop.h"
@@ -140,6 +143,88 @@ TEST_F(StandInTest, JournalRecordsEachCallsArgumentsInOrder) {
 
     standin::ClearJournal();
     EXPECT_TRUE(standin::Journal().empty());
+}
+
+// Every call of the SDK, with the argument kinds its callers pass; each call with a callback is answered at least
+// once in the default scenario with an answer object carrying "code" and "msg".
+TEST_F(StandInTest, EveryCallIsTakenWithItsArgumentListAndAnswered) {
+    JavaObject sdk = Sdk();
+    JavaClass ad("com.vaskel.kovaAd.KovaAD");
+    JavaObject activity = JavaClass("engine.bridge.Player").GetStatic<JavaObject>("currentActivity");
+    const std::optional<std::string> noText;
+    std::vector<std::pair<std::string, std::unique_ptr<Answers>>> asked;
+    auto cb = [&](const std::string& method) {
+        asked.emplace_back(method, std::make_unique<Answers>());
+        return asked.back().second->Proxy();
+    };
+    auto order = [] {
+        JavaObject bean("com.vaskel.kovasdk.bean.QDOrderInfoBean");
+        bean.Call("setProductID", "gem");
+        bean.Call("setOldPurchaseID", std::optional<std::string>{});
+        bean.Call("setPrice", 99);
+        for (const char* setter : {"setExtendInfo", "setServerId", "setServerName", "setRoleId", "setRoleName",
+                                   "setRoleVIP", "setRoleLevel", "setIsSubscription", "setPayNotifyUrl",
+                                   "setProductName"})
+            bean.Call(setter, "");
+        return bean;
+    };
+
+    sdk.Call("init", activity, "app", "key", "https://127.0.0.1/", true, cb("init"));
+    for (const char* m : {"login", "reLogin", "logout", "deleteAccount", "getBindList", "showUserInfo",
+                          "facebookGetUserInfo", "getPushToken"})
+        sdk.Call(m, cb(m));
+    sdk.Call("explicitLogin", "https://127.0.0.1/terms", "https://127.0.0.1/privacy", cb("explicitLogin"));
+    sdk.Call("switchAccount", "https://127.0.0.1/terms", "https://127.0.0.1/privacy", cb("switchAccount"));
+    sdk.Call("bindThird", 1, cb("bindThird"));
+    EXPECT_FALSE(sdk.Call<std::string>("getAvatar", 6, cb("getAvatar")).empty());
+    sdk.Call("uploadRole", "s", "s", "r", noText, "1", "1", cb("uploadRole"));
+    for (const char* m : {"pay", "alipay", "wxpay"}) sdk.Call(m, order(), cb(m));
+    sdk.Call("recover");
+    sdk.Call("getInAPPSkuDetail", std::vector<std::string>{"gem"}, cb("getInAPPSkuDetail"));
+    sdk.Call("getSUBSSkuDetail", std::vector<std::string>{}, cb("getSUBSSkuDetail"));
+    sdk.Call("questionnaire", "WNB8T2Q", cb("questionnaire"));
+    sdk.Call("setCustomerServiceUserInfo", std::vector<std::string>{});
+    sdk.Call("showCustomerServiceChat");
+    sdk.Call("showCustomerServiceFAQs");
+    JavaClass platforms("com.vaskel.kovaAd.constant.ADPlatform");
+    ad.CallStatic("showRewardAd", noText, platforms.GetStatic<JavaObject>("APPLOVIN"), cb("showRewardAd"));
+    ad.CallStatic("showInterstitialAd", platforms.GetStatic<JavaObject>("ADMOB"), cb("showInterstitialAd"));
+    ad.CallStatic("showRewardedInterstitialAd", platforms.GetStatic<JavaObject>("ADMOB"),
+                  cb("showRewardedInterstitialAd"));
+
+    ASSERT_TRUE(standin::AwaitIdle(10s));
+    for (auto& [method, answers] : asked) {
+        auto got = answers->Now();
+        ASSERT_FALSE(got.empty()) << method << " was not answered";
+        for (const auto& a : got) {
+            json j = a.Json();
+            EXPECT_TRUE(j["code"].is_number_integer()) << method << ": " << a.text;
+            EXPECT_TRUE(j["msg"].is_string()) << method << ": " << a.text;
+        }
+    }
+    EXPECT_TRUE(standin::Calls("uploadRole").at(0)["args"][3].is_null());
+    EXPECT_EQ(standin::Calls("setCustomerServiceUserInfo").at(0)["args"], json::parse("[[]]"));
+    EXPECT_TRUE(standin::Calls("showRewardAd").at(0)["args"][0].is_null());
+    EXPECT_EQ(standin::Calls("recover").at(0)["args"], json::array());
+    EXPECT_TRUE(standin::DeliveryErrors().empty()) << standin::DeliveryErrors().dump();
+}
+
+// An answer's callback calls the SDK again (a login asking for the bind list), on the answering thread, with a
+// proxy that first crosses to Java there.
+TEST_F(StandInTest, CallbackCallsTheSdkAgainFromTheAnsweringThread) {
+    Answers bindList;
+    JavaObject sdk = Sdk();
+    Answers login([&bindList, sdk](int) { sdk.Call("getBindList", bindList.Proxy()); });
+    sdk.Call("login", login.Proxy());
+
+    auto got = bindList.WaitFor(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_FALSE(got[0].onMain);
+    EXPECT_EQ(got[0].Json()["bindList"], json({0}));
+    json call = standin::Calls("getBindList").at(0);
+    EXPECT_EQ(std::string(call["thread"]).rfind("kova-sdk-", 0), 0u) << call.dump();
+    ASSERT_TRUE(standin::AwaitIdle(5s));
+    EXPECT_TRUE(standin::DeliveryErrors().empty()) << standin::DeliveryErrors().dump();
 }
 
 TEST_F(StandInTest, OrderBeanSettersAreJournaledInCallOrderAndTheBeanTravelsWithThePayCall) {
