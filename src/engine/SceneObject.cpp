@@ -89,6 +89,8 @@ std::unique_ptr<SceneObject> SceneObject::DetachChild(SceneObject* child) {
 
 void SceneObject::SetParent(SceneObject* parent) {
     if (parent == parent_) return;
+    if (parent && parent->IsDestroyed())
+        throw std::logic_error("cannot parent " + Name() + " under destroyed object " + parent->Name());
     for (auto* p = parent; p; p = p->parent_)
         if (p == this) throw std::logic_error("cannot parent " + Name() + " under its own descendant");
     std::unique_ptr<SceneObject> self;

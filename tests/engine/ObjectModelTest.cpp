@@ -273,6 +273,9 @@ TEST_F(ObjectModel, ObjectsCannotBeCreatedUnderADestroyedParent) {
     DestroyNow(&parent);
     EXPECT_THROW(parent.CreateChild("late"), std::logic_error);
     EXPECT_THROW(Template("Form", [](SceneObject&) {}).Create(&parent), std::logic_error);
+    auto& loose = Scenes::CreateObject("loose");
+    EXPECT_THROW(loose.SetParent(&parent), std::logic_error);
+    EXPECT_EQ(loose.Parent(), nullptr);
 }
 
 TEST_F(ObjectModel, AThrowingOnDestroyIsLoggedAndTheRestIsStillDestroyed) {
