@@ -14,7 +14,8 @@ namespace platform::content::detail {
 std::int64_t Fetch::Downloaded() const {
     if (finished_ || verifying_) return bundle_.size;
     std::int64_t n = startOffset_;
-    if (ticket_ && ticket_->running) n += ticket_->request.DownloadedBytes();
+    // Not ticket_->running: the slot thread writes it. A ticket not sent yet has 0 bytes.
+    if (ticket_) n += ticket_->request.DownloadedBytes();
     return std::clamp<std::int64_t>(n, 0, bundle_.size);
 }
 

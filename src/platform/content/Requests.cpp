@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/content/Errors.h"
@@ -62,7 +63,11 @@ RequestQueue::Tickets RequestQueue::TakeStartable() {
 
 void RequestQueue::Send(const Tickets& tickets) {
     for (const auto& t : tickets) {
-        t->request.Send();
+        try {
+            t->request.Send();
+        } catch (const std::logic_error&) {
+            continue;  // cancelled on the main thread after the slot thread took it; Cancel freed its slot
+        }
         t->request.OnCompleted([this, t] { OnEnded(t); });
     }
 }
