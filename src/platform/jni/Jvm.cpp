@@ -1,6 +1,7 @@
 #include "platform/jni/Jvm.h"
 
 #include <fmt/format.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -38,18 +39,27 @@ std::atomic<JavaVM*> gVm{nullptr};
 std::atomic<bool> gShuttingDown{false};
 std::atomic<int> gAttachCount{0};
 
-// Detaches, at thread exit, a thread that the bridge attached.
-struct Attachment {
-    JNIEnv* env = nullptr;
-    bool attachedHere = false;
-    ~Attachment() {
-        JavaVM* vm = gVm.load();
-        if (attachedHere && vm && !gShuttingDown.load()) vm->DetachCurrentThread();
-        env = nullptr;
-        attachedHere = false;
-    }
-};
-thread_local Attachment tAttachment;
+// The thread's environment. Trivially destructible, so it stays valid while the thread's thread-local objects
+// (which may hold Java references) are destroyed.
+thread_local JNIEnv* tEnv = nullptr;
+
+// Detaches, at thread exit, a thread that the bridge attached. A key's destructor runs after the thread's
+// thread-local objects are destroyed, so their references are released while the thread is still attached.
+// exit() runs no key destructors: the main thread stays attached while static objects are destroyed.
+pthread_key_t DetachKey() {
+    static const pthread_key_t key = [] {
+        pthread_key_t k;
+        if (pthread_key_create(&k, [](void*) {
+                tEnv = nullptr;
+                JavaVM* vm = gVm.load();
+                if (vm && !gShuttingDown.load()) vm->DetachCurrentThread();
+            }) != 0)
+            throw JavaError("could not create the thread key that detaches threads from the JVM");
+        return k;
+    }();
+    return key;
+}
+void DetachAtThreadExit() { pthread_setspecific(DetachKey(), reinterpret_cast<void*>(1)); }
 
 bool IsProcessMainThread() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid(); }
 
@@ -60,9 +70,10 @@ JNIEnv* AttachCurrent(JavaVM* vm) {
     if (rc != JNI_EDETACHED) throw JavaError(fmt::format("JNI GetEnv failed with code {}", rc));
     std::string name = fmt::format("lantern-native-{}", gAttachCount.fetch_add(1) + 1);
     JavaVMAttachArgs args{kVersion, name.data(), nullptr};
+    DetachKey();  // made before attaching, so that a failure leaves the thread detached
     rc = vm->AttachCurrentThread(reinterpret_cast<void**>(&env), &args);
     if (rc != JNI_OK) throw JavaError(fmt::format("could not attach the thread to the JVM (code {})", rc));
-    tAttachment.attachedHere = true;
+    DetachAtThreadExit();
     return env;
 }
 
@@ -97,12 +108,12 @@ JavaVM* Start() {
             throw JavaError(fmt::format("could not create the Java VM (code {}); class path {}", rc, s.classPathText));
         // The creating thread is attached by the create call; detach it at exit unless it is the process's
         // main thread, which keeps its attachment until the process ends.
-        tAttachment.attachedHere = !IsProcessMainThread();
+        if (!IsProcessMainThread()) DetachAtThreadExit();
         std::atexit([] { gShuttingDown.store(true); });
     }
     detail::InitCore(env);
     detail::RegisterBridgeNatives(env);
-    tAttachment.env = env;
+    tEnv = env;
     gVm.store(vm);
     return vm;
 }
@@ -129,11 +140,11 @@ JavaVM* Jvm::Vm() {
 }
 
 JNIEnv* Jvm::Env() {
-    if (tAttachment.env) return tAttachment.env;
+    if (tEnv) return tEnv;
     JavaVM* vm = Vm();
-    if (tAttachment.env) return tAttachment.env;  // this thread started the VM
-    tAttachment.env = AttachCurrent(vm);
-    return tAttachment.env;
+    if (tEnv) return tEnv;  // this thread started the VM
+    tEnv = AttachCurrent(vm);
+    return tEnv;
 }
 
 bool Jvm::Running() { return gVm.load() != nullptr; }

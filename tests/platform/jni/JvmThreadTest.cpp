@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -127,6 +128,35 @@ TEST_F(JvmThreadTest, ProcessExitWithProxiesStillCalledByJavaDoesNotCrash) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Static handles (as the ad agents keep their class handles) are released during exit, on the main thread, which
+// here attached itself after another thread had started the JVM.
+TEST_F(JvmThreadTest, StaticHandlesAreReleasedAtExitWhenAnotherThreadStartedTheJvm) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::thread([] { JavaClass("bridgetest.Kinds").CallStatic<std::int32_t>("addInts", 1, 2); }).join();
+            static JavaClass cls("bridgetest.Kinds");
+            static JavaObject held("bridgetest.Kinds", "held", 1);
+            std::exit(held.Get<std::int32_t>("number") == 1 && cls.CallStatic<std::int32_t>("addInts", 1, 1) == 2 ? 0
+                                                                                                                 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A thread's own thread-local handles are released at its exit before the thread is detached.
+TEST_F(JvmThreadTest, ThreadLocalHandlesAreReleasedBeforeTheThreadDetaches) {
+    JavaClass diagnostics("engine.bridge.Diagnostics");
+    std::string name;
+    std::thread([&] {
+        // Made before the thread's first Java call, so it is destroyed after the bridge's own thread state.
+        thread_local std::optional<JavaObject> cached;
+        cached.emplace("bridgetest.Kinds", "cached", 2);
+        name = diagnostics.CallStatic<std::string>("currentThreadName");
+    }).join();
+    EXPECT_EQ(name.rfind("lantern-native-", 0), 0u) << name;
+    EXPECT_FALSE(diagnostics.CallStatic<bool>("isThreadAlive", name)) << name << " is still attached";
 }
 
 }  // namespace
