@@ -10,11 +10,25 @@
 #include "engine/SceneObject.h"
 #include "engine/Scenes.h"
 #include "engine/Time.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/TerminalFrontEnd.h"
+#include "engine/ui/Text.h"
 #include "foundation/FLogSaver.h"
 #include "foundation/Global.h"
 
 namespace {
 constexpr const char* kBootstrapScene = "Assets/_Local/Scenes/Bootstrap.scene";
+
+// Name and accept button of the consent form that --accept-privacy answers.
+constexpr const char* kPrivacyFormName = "LocalPrivacyForm";
+constexpr const char* kPrivacyAcceptButton = "Accept";
+
+bool HasFlag(int argc, char** argv, const std::string& flag) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] == flag) return true;
+    return false;
+}
 
 int FramesFromArgs(int argc, char** argv, int fallback) {
     for (int i = 1; i + 1 < argc; ++i)
@@ -33,8 +47,22 @@ int main(int argc, char** argv) {
         scene.CreateObject("Bootstrap");
         scene.CreateObject("Global").Add<Global>();
         scene.CreateObject("FLogSaver").Add<FLogSaver>();
+        auto& canvas = scene.CreateObject("Canvas");
+        canvas.Add<engine::ui::Canvas>();
+        auto& bar = canvas.CreateChild("ProgressBar").Add<engine::ui::Image>();
+        bar.SetKind(engine::ui::ImageKind::Filled);
+        bar.SetFillAmount(0);
+        canvas.CreateChild("DescriptionText").Add<engine::ui::Text>();
     });
     engine::Scenes::Load(kBootstrapScene);
+
+    engine::ui::TerminalFrontEnd frontEnd;
+    if (auto* canvas = engine::Scenes::FindObject("Canvas")) {
+        frontEnd.SetProgressSource(engine::ui::TerminalFrontEnd::FillOf(canvas->FindInChildren<engine::ui::Image>()));
+        frontEnd.SetDescriptionSource(engine::ui::TerminalFrontEnd::TextOf(canvas->FindInChildren<engine::ui::Text>()));
+    }
+    if (HasFlag(argc, argv, "--accept-privacy")) frontEnd.AutoAnswer(kPrivacyFormName, kPrivacyAcceptButton);
+    frontEnd.Start();
     engine::Log::Info(std::string("lantern-launcher: data folder ") + engine::App::PersistentDataPath());
 
     int frames = FramesFromArgs(argc, argv, 60);
@@ -42,6 +70,7 @@ int main(int argc, char** argv) {
     engine::Log::Info("lantern-launcher: exiting after " + std::to_string(engine::Time::FrameCount()) + " frames");
     // Let the log writer take the last lines before the saver is destroyed (a stop drops pending lines).
     if (auto* saver = engine::Scenes::FindFirst<FLogSaver>()) saver->WaitUntilWritten(std::chrono::seconds(3));
+    frontEnd.Stop();
     engine::Scenes::Reset();
     engine::Preferences::Save();
     return 0;
