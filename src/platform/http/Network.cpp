@@ -355,10 +355,11 @@ private:
         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
 
-        bool hasExpect = false;
+        bool hasExpect = false, hasContentType = false;
         const bool resume = s.resume && s.downloadFile;
         for (const auto& [name, value] : s.headers) {
             if (name.size() == 6 && StartsWithNoCase(name, "Expect")) hasExpect = true;
+            if (name.size() == 12 && StartsWithNoCase(name, "Content-Type")) hasContentType = true;
             if (resume && name.size() == 5 && StartsWithNoCase(name, "Range")) continue;  // the partial file decides
             std::string line = value.empty() ? name + ";" : name + ": " + value;
             t->headerList = curl_slist_append(t->headerList, line.c_str());
@@ -372,6 +373,8 @@ private:
             }
         }
         if (!hasExpect) t->headerList = curl_slist_append(t->headerList, "Expect:");
+        // Else curl labels a posted body as a form.
+        if (!hasContentType) t->headerList = curl_slist_append(t->headerList, "Content-Type:");
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
 
         if (s.method == "GET") {

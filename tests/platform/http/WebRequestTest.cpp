@@ -127,6 +127,17 @@ TEST_F(WebRequestTest, PostSendsRawBodyContentTypeAndHeaders) {
     EXPECT_EQ(lanternHeaders, 1);
 }
 
+TEST_F(WebRequestTest, PostWithoutContentTypeSendsNone) {
+    auto request = WebRequest::Post(Url("/events/untyped"), "a=b&c=d", "");
+    request.Send();
+    TickUntilDone(request);
+    ASSERT_EQ(request.Result(), RequestResult::Success) << request.Error();
+    auto received = events->Events("untyped");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].body, "a=b&c=d");
+    EXPECT_EQ(received[0].contentType, "");  // not curl's form type
+}
+
 TEST_F(WebRequestTest, ErrorStatusesAreProtocolErrorsWithTheirCodeAndBody) {
     cdn->SetFault("/broken.bin", Fault{.status = 500});
     cdn->SetFault("/busy.bin", Fault{.status = 503});
