@@ -1,5 +1,7 @@
 #include "support/VersionService.h"
 
+#include <cctype>
+
 #include <fmt/format.h>
 
 namespace devserver {
@@ -99,7 +101,11 @@ std::vector<std::string> VersionService::RequestBodies() const {
 }
 
 std::string VersionService::Validate(const std::string& contentType, const std::string& body) {
-    if (contentType.rfind("application/json", 0) != 0)
+    // The media type itself; parameters such as "; charset=utf-8" may follow.
+    std::string mediaType = contentType.substr(0, contentType.find(';'));
+    while (!mediaType.empty() && (mediaType.back() == ' ' || mediaType.back() == '\t')) mediaType.pop_back();
+    for (char& c : mediaType) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (mediaType != "application/json")
         return fmt::format("content type must be application/json, not \"{}\"", contentType);
     auto j = nlohmann::ordered_json::parse(body, nullptr, false);
     if (j.is_discarded()) return "request body is not JSON";
@@ -115,6 +121,7 @@ std::string VersionService::Validate(const std::string& contentType, const std::
         if (!j[key].is_string() && !j[key].is_null()) return fmt::format("\"{}\" must be a string or null", key);
     }
     if (!j["privilege"].is_number_integer()) return "\"privilege\" must be an integer";
+    if (j["privilege"] != 0) return "\"privilege\" must be 0";
     if (j.dump() != body) return "request body must be compact JSON";
     return {};
 }

@@ -257,6 +257,7 @@ TEST_F(DevServerTest, VersionServiceRejectsMalformedRequests) {
         std::string errorPart;
     } cases[] = {
         {R"({"upgradePath":"r","currentVersion":"1","privilege":0})", "text/plain", "content type"},
+        {R"({"upgradePath":"r","currentVersion":"1","privilege":0})", "application/jsonp", "content type"},
         {"{oops", "application/json", "not JSON"},
         {"[1,2,3]", "application/json", "JSON object"},
         {R"({"currentVersion":"1","upgradePath":"r","privilege":0})", "application/json", "member 1"},
@@ -264,6 +265,7 @@ TEST_F(DevServerTest, VersionServiceRejectsMalformedRequests) {
         {R"({"upgradePath":"r","currentVersion":"1","privilege":0,"x":1})", "application/json", "exactly the members"},
         {R"({"upgradePath":"r","currentVersion":"1","privilege":"0"})", "application/json", "integer"},
         {R"({"upgradePath":"r","currentVersion":"1","privilege":false})", "application/json", "integer"},
+        {R"({"upgradePath":"r","currentVersion":"1","privilege":1})", "application/json", "must be 0"},
         {R"({"upgradePath":1,"currentVersion":"1","privilege":0})", "application/json", "string or null"},
         {R"({"upgradePath": "r", "currentVersion": "1", "privilege": 0})", "application/json", "compact"},
     };
