@@ -326,6 +326,13 @@ TEST(DevServerProgramTest, ServesAFolderOnAnEphemeralPortAndStopsOnSigterm) {
     ASSERT_EQ(posix_spawn(&pid, LANTERN_DEVSERVER_BIN, &actions, nullptr, const_cast<char**>(argv), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
+    // A failed assertion below returns early: the server must not outlive the test.
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
+        }
+    } reaper{pid};
 
     std::string line;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -353,6 +360,7 @@ TEST(DevServerProgramTest, ServesAFolderOnAnEphemeralPortAndStopsOnSigterm) {
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
+    reaper.pid = 0;
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
