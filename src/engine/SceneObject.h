@@ -15,7 +15,7 @@ void DestroyNow(Object* object);
 
 class SceneObject : public Object {
 public:
-    explicit SceneObject(std::string name = "GameObject");
+    explicit SceneObject(std::string name = "SceneObject");
     ~SceneObject() override;
 
     // Creates a child owned by this object.
