@@ -64,24 +64,6 @@ void ForEachUnit(std::string_view s, Fn&& fn) {
     }
 }
 
-void PutUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 // Writes units as UTF-8; keepLoneSurrogates writes a lone surrogate as its three-byte form, otherwise
 // as U+FFFD.
 std::string UnitsToText(const std::u16string& units, bool keepLoneSurrogates) {
@@ -90,12 +72,12 @@ std::string UnitsToText(const std::u16string& units, bool keepLoneSurrogates) {
     for (std::size_t i = 0; i < units.size(); ++i) {
         const char16_t u = units[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            PutUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            foundation::text::AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
             ++i;
         } else if (u >= 0xD800 && u <= 0xDFFF) {
-            PutUtf8(out, keepLoneSurrogates ? u : 0xFFFD);
+            foundation::text::AppendUtf8(out, keepLoneSurrogates ? u : 0xFFFD);
         } else {
-            PutUtf8(out, u);
+            foundation::text::AppendUtf8(out, u);
         }
     }
     return out;

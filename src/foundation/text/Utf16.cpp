@@ -47,6 +47,8 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -65,13 +67,13 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+namespace {
 bool IsAscii(std::string_view s) {
     for (char c : s) {
         if (static_cast<unsigned char>(c) >= 0x80) return false;
     }
     return true;
 }
-
 }  // namespace
 
 std::u16string ToUtf16(std::string_view utf8) {

@@ -11,6 +11,9 @@ std::u16string ToUtf16(std::string_view utf8);
 // Lone (unpaired) surrogates become U+FFFD.
 std::string FromUtf16(std::u16string_view utf16);
 
+// Appends the UTF-8 form of one code point (surrogate values included, as their three-byte form).
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 // Number of UTF-16 code units of the text.
 std::size_t Utf16Length(std::string_view utf8);
 
