@@ -133,6 +133,21 @@ std::string RootOrThrow() {
     return *root;
 }
 
+// Logs and answers false when the file's folder or the file is missing. A folder or file that cannot
+// even be looked at (a name too long, a link loop) counts as missing.
+bool DataFileExists(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_directory(file.parent_path(), ec)) {
+        FDebug::LogWarning("Directory does not exist");
+        return false;
+    }
+    if (!fs::exists(file, ec)) {
+        FDebug::Log("File does not exist");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void FDataSaver::Init(std::string persistentDataPath) {
@@ -235,16 +250,7 @@ void FDataSaver::WriteDataFile(const std::string& path, const std::string& ascii
 
 bool FDataSaver::ReadDataFile(const std::string& path, std::string& asciiText) {
     const fs::path file(path);
-    // A folder or file that cannot even be looked at (a name too long, a link loop) counts as missing.
-    std::error_code ec;
-    if (!fs::is_directory(file.parent_path(), ec)) {
-        FDebug::LogWarning("Directory does not exist");
-        return false;
-    }
-    if (!fs::exists(file, ec)) {
-        FDebug::Log("File does not exist");
-        return false;
-    }
+    if (!DataFileExists(file)) return false;
     std::string bytes;
     try {
         bytes = ReadAll(path);
@@ -264,15 +270,7 @@ bool FDataSaver::ReadDataFile(const std::string& path, std::string& asciiText) {
 bool FDataSaver::deleteData(const std::string& dataFileName) {
     const std::string path = DataPath(dataFileName);
     const fs::path file(path);
-    std::error_code ec;
-    if (!fs::is_directory(file.parent_path(), ec)) {
-        FDebug::LogWarning("Directory does not exist");
-        return false;
-    }
-    if (!fs::exists(file, ec)) {
-        FDebug::Log("File does not exist");
-        return false;
-    }
+    if (!DataFileExists(file)) return false;
     try {
         if (fs::is_directory(file)) throw std::system_error(EISDIR, std::generic_category(), "cannot delete " + path);
         fs::remove(file);
