@@ -91,6 +91,7 @@ Fault Fault::FromJson(const nlohmann::ordered_json& j) {
     f.corruptOffset = j.value("corruptOffset", std::int64_t{-1});
     f.corruptCount = j.value("corruptCount", std::int64_t{1});
     f.ignoreRange = j.value("ignoreRange", false);
+    f.chunked = j.value("chunked", false);
     f.times = j.value("times", -1);
     return f;
 }
@@ -99,7 +100,7 @@ nlohmann::ordered_json Fault::ToJson() const {
     return {{"status", status},          {"delay", delaySeconds},        {"throttle", throttleBytesPerSecond},
             {"stallAfter", stallAfterBytes}, {"stallSeconds", stallSeconds}, {"dropAfter", dropAfterBytes},
             {"corruptOffset", corruptOffset}, {"corruptCount", corruptCount}, {"ignoreRange", ignoreRange},
-            {"times", times}};
+            {"chunked", chunked},         {"times", times}};
 }
 
 Cdn::Cdn(std::filesystem::path root, std::string mount) : root_(std::move(root)), mount_(std::move(mount)) {
@@ -177,6 +178,17 @@ std::vector<std::string> Cdn::RangeHeaders(const std::string& path) const {
     return it == stats_.end() ? std::vector<std::string>{} : it->second.ranges;
 }
 
+std::int64_t Cdn::BytesSent(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = stats_.find(path);
+    return it == stats_.end() ? 0 : it->second.bytesSent;
+}
+
+void Cdn::CountSent(const std::string& path, std::int64_t bytes) {
+    std::lock_guard lock(mutex_);
+    stats_[path].bytesSent += bytes;
+}
+
 int Cdn::TotalRequests() const {
     std::lock_guard lock(mutex_);
     return total_;
@@ -202,7 +214,8 @@ void Cdn::ResetStats() {
 nlohmann::ordered_json Cdn::StatsJson() const {
     std::lock_guard lock(mutex_);
     nlohmann::ordered_json paths = nlohmann::ordered_json::object();
-    for (const auto& [path, s] : stats_) paths[path] = {{"requests", s.requests}, {"ranges", s.ranges}};
+    for (const auto& [path, s] : stats_)
+        paths[path] = {{"requests", s.requests}, {"ranges", s.ranges}, {"bytesSent", s.bytesSent}};
     return {{"requests", total_}, {"inFlight", inFlight_}, {"maxInFlight", maxInFlight_}, {"paths", paths}};
 }
 
@@ -282,6 +295,7 @@ void Cdn::Serve(const Request& req, Response& res) {
         DevServer* server = nullptr;
         bool counted = true;
         bool stalled = false;
+        std::string path;
         std::vector<char> buffer;
         ~Body() {
             ::close(fd);
@@ -295,10 +309,10 @@ void Cdn::Serve(const Request& req, Response& res) {
     body->fault = fault;
     body->cdn = this;
     body->server = server_;
+    body->path = req.path;
     Begin();
-    res.set_content_provider(
-        static_cast<std::size_t>(length), ContentTypeOf(*file),
-        [body](std::size_t offset, std::size_t, httplib::DataSink& sink) -> bool {
+    auto produce =
+        [body](std::size_t offset, httplib::DataSink& sink) -> bool {
             Body& b = *body;
             const std::int64_t off = static_cast<std::int64_t>(offset);
             std::int64_t want = std::min(kChunk, b.length - off);
@@ -333,11 +347,21 @@ void Cdn::Serve(const Request& req, Response& res) {
                 b.cdn->Finish();
             }
             if (!sink.write(b.buffer.data(), static_cast<std::size_t>(n))) return false;
+            b.cdn->CountSent(b.path, n);
             if (b.fault && b.fault->throttleBytesPerSecond > 0 &&
                 !b.server->Sleep(static_cast<double>(n) / static_cast<double>(b.fault->throttleBytesPerSecond)))
                 return false;
+            if (b.fault && b.fault->chunked && off + n == b.length) sink.done();
             return true;
-        });
+        };
+    if (fault && fault->chunked) {
+        res.set_chunked_content_provider(ContentTypeOf(*file), produce);
+    } else {
+        res.set_content_provider(static_cast<std::size_t>(length), ContentTypeOf(*file),
+                                 [produce](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     return produce(offset, sink);
+                                 });
+    }
 }
 
 }  // namespace devserver

@@ -24,6 +24,7 @@ struct Fault {
     std::int64_t corruptOffset = -1;    // flip the bits of corruptCount bytes from this file offset on
     std::int64_t corruptCount = 1;
     bool ignoreRange = false;           // answer 200 with the whole file even when a range was asked
+    bool chunked = false;               // send the body without a Content-Length (chunked transfer coding)
     int times = -1;                     // requests it applies to; -1: all
 
     static Fault FromJson(const nlohmann::ordered_json& j);
@@ -44,6 +45,8 @@ public:
     // What was asked: requests per path, the Range headers sent for it ("" when none), in order.
     int Requests(const std::string& path) const;
     std::vector<std::string> RangeHeaders(const std::string& path) const;
+    // Body bytes handed to the connection for the path (what the client could have received at most).
+    std::int64_t BytesSent(const std::string& path) const;
     int TotalRequests() const;
     // Answers being sent now, and the most at once (an answer counts until its last byte is handed out).
     int InFlight() const;
@@ -58,6 +61,7 @@ private:
     std::optional<Fault> TakeFault(const std::string& path);
     void Begin();
     void Finish();
+    void CountSent(const std::string& path, std::int64_t bytes);
 
     std::filesystem::path root_;
     std::string mount_;
@@ -68,6 +72,7 @@ private:
     struct PathStats {
         int requests = 0;
         std::vector<std::string> ranges;
+        std::int64_t bytesSent = 0;
     };
     std::map<std::string, PathStats> stats_;
     int total_ = 0;

@@ -9,6 +9,9 @@
 #include <fmt/format.h>
 
 namespace platform::http::detail {
+namespace {
+constexpr std::int64_t kDefaultMemoryLimit = std::int64_t{2} << 30;
+}
 
 BodySink::~BodySink() { CloseFile(); }
 
@@ -29,6 +32,7 @@ void BodySink::Reset() {
     state_.downloaded.store(0);
     state_.expected.store(-1);
     begun_ = toFile_ = false;
+    fileSize_ = 0;
 }
 
 bool BodySink::Begin(long status, std::int64_t contentLength, std::int64_t rangeStart) {
@@ -36,9 +40,9 @@ bool BodySink::Begin(long status, std::int64_t contentLength, std::int64_t range
     state_.expected.store(contentLength >= 0 ? contentLength : -1);
     toFile_ = state_.downloadFile.has_value() && (status == 200 || status == 206);
     if (!toFile_) {
-        if (contentLength > state_.maxBodyBytes)
-            return Fail(fmt::format("Response body of {} bytes exceeds the limit of {} bytes", contentLength,
-                                    state_.maxBodyBytes));
+        const std::int64_t limit = state_.maxBodyBytes >= 0 ? state_.maxBodyBytes : kDefaultMemoryLimit;
+        if (contentLength > limit)
+            return Fail(fmt::format("Response body of {} bytes exceeds the limit of {} bytes", contentLength, limit));
         if (contentLength > 0 && !state_.body.Reserve(static_cast<std::size_t>(contentLength)))
             return Fail(fmt::format("Cannot allocate {} bytes for the response body", contentLength));
         return true;
@@ -54,10 +58,19 @@ bool BodySink::Begin(long status, std::int64_t contentLength, std::int64_t range
             offset = rangeStart;
         }
     }
+    // Checked before the file is touched, so a refused answer leaves it as it was.
+    if (state_.maxBodyBytes >= 0 && contentLength > state_.maxBodyBytes - offset) {
+        if (offset == 0)
+            return Fail(fmt::format("Response body of {} bytes exceeds the limit of {} bytes for {}", contentLength,
+                                    state_.maxBodyBytes, path));
+        return Fail(fmt::format("Response body of {} bytes after the {} bytes in {} exceeds the limit of {} bytes",
+                                contentLength, offset, path, state_.maxBodyBytes));
+    }
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) return Fail(fmt::format("Cannot open {} for writing: {}", path, std::strerror(errno)));
     if (::ftruncate(fd_, offset) != 0 || ::lseek(fd_, offset, SEEK_SET) != offset)
         return Fail(fmt::format("Cannot prepare {} for writing: {}", path, std::strerror(errno)));
+    fileSize_ = offset;
     // Room for the whole body at once (far fewer allocations in the file system). The size stays that of the
     // bytes written, so a broken transfer leaves a partial file that can be resumed.
     if (contentLength > 0) (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, offset, contentLength);
@@ -66,11 +79,16 @@ bool BodySink::Begin(long status, std::int64_t contentLength, std::int64_t range
 
 bool BodySink::Write(const void* bytes, std::size_t count) {
     if (!toFile_) {
-        if (static_cast<std::int64_t>(state_.body.Size() + count) > state_.maxBodyBytes)
-            return Fail(fmt::format("Response body exceeds the limit of {} bytes", state_.maxBodyBytes));
+        const std::int64_t limit = state_.maxBodyBytes >= 0 ? state_.maxBodyBytes : kDefaultMemoryLimit;
+        if (static_cast<std::int64_t>(state_.body.Size() + count) > limit)
+            return Fail(fmt::format("Response body exceeds the limit of {} bytes", limit));
         if (!state_.body.Append(bytes, count))
             return Fail(fmt::format("Cannot allocate {} bytes for the response body", state_.body.Size() + count));
     } else {
+        // Also catches answers without a Content-Length, and ones longer than they announced.
+        if (state_.maxBodyBytes >= 0 && static_cast<std::int64_t>(count) > state_.maxBodyBytes - fileSize_)
+            return Fail(fmt::format("Response body exceeds the limit of {} bytes for {}", state_.maxBodyBytes,
+                                    state_.downloadFile->string()));
         auto* p = static_cast<const char*>(bytes);
         std::size_t left = count;
         while (left > 0) {
@@ -81,6 +99,7 @@ bool BodySink::Write(const void* bytes, std::size_t count) {
                                         n < 0 ? std::strerror(errno) : "nothing written"));
             p += n;
             left -= static_cast<std::size_t>(n);
+            fileSize_ += n;
         }
     }
     state_.downloaded.fetch_add(static_cast<std::int64_t>(count), std::memory_order_relaxed);

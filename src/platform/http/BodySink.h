@@ -37,6 +37,7 @@ private:
     bool begun_ = false;
     bool toFile_ = false;
     int fd_ = -1;
+    std::int64_t fileSize_ = 0;  // bytes the download file holds now
 };
 
 }  // namespace platform::http::detail

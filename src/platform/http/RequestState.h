@@ -38,7 +38,7 @@ struct RequestState : std::enable_shared_from_this<RequestState> {
     std::int64_t rangeLast = -1;
     std::optional<std::filesystem::path> downloadFile;
     bool resume = false;
-    std::int64_t maxBodyBytes = std::int64_t{2} << 30;
+    std::int64_t maxBodyBytes = -1;  // -1: 2 GiB in memory, no limit for a download file
     int redirectLimit = 10;
     engine::Stage completionStage = engine::Stage::Update;
 

@@ -82,7 +82,12 @@ public:
     // answer leaves it as it was. Error bodies stay in memory (Text()).
     void SetDownloadFile(std::filesystem::path path, bool resume = false);
     const std::optional<std::filesystem::path>& DownloadFile() const;
-    // Largest body kept in memory (default 2 GiB); a longer answer ends as DataError.
+    // Largest body kept: in memory (default 2 GiB), or the size the download file may reach (default: no
+    // limit). For a file the limit counts the whole file, so a resumed answer (206) may bring at most the limit
+    // minus the bytes already there, while a 200 that rewrites the file may bring the limit. An answer whose
+    // Content-Length is over it fails before its first byte (the file stays as it was); one that grows past it
+    // fails when it does, the file then holds what came before. Both end as DataError.
+    // A negative value restores the defaults.
     void SetMaxBodyBytes(std::int64_t bytes);
     void SetRedirectLimit(int redirects);
     // Stage of the frame at which completion reaches the main thread (default Update).

@@ -392,6 +392,70 @@ TEST_F(WebRequestTest, BodyOverTheLimitIsADataError) {
     EXPECT_NE(request.Error().find("exceeds the limit of 1000 bytes"), std::string::npos) << request.Error();
 }
 
+TEST_F(WebRequestTest, DownloadFileIsHeldToTheBodyLimit) {
+    const auto file = tmp.Path() / "out" / "small.bin";
+    const std::int64_t size = static_cast<std::int64_t>(small.size());
+    const std::string partial = small.substr(0, 4000);
+    const std::string local = (cdnDir / "small.bin").string();
+    std::filesystem::create_directories(file.parent_path());
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string partial;  // "" : no file before
+        std::optional<Fault> fault;
+        std::int64_t limit;
+        RequestResult result;
+    } cases[] = {
+        {"announced length over the limit", Url("/small.bin"), "", std::nullopt, 1000, RequestResult::DataError},
+        {"chunked body grows past the limit", Url("/small.bin"), "", Fault{.chunked = true}, 60000,
+         RequestResult::DataError},
+        {"chunked body of exactly the limit", Url("/small.bin"), "", Fault{.chunked = true}, size,
+         RequestResult::Success},
+        {"resumed answer brings the missing bytes", Url("/small.bin"), partial, std::nullopt, size,
+         RequestResult::Success},
+        {"resumed answer one byte over", Url("/small.bin"), partial, std::nullopt, size - 1, RequestResult::DataError},
+        {"resumed chunked answer one byte over", Url("/small.bin"), partial, Fault{.chunked = true}, size - 1,
+         RequestResult::DataError},
+        {"200 to a resume rewrites within the limit", Url("/small.bin"), partial, Fault{.ignoreRange = true}, size,
+         RequestResult::Success},
+        {"200 to a resume over the limit", Url("/small.bin"), partial, Fault{.ignoreRange = true}, size - 1,
+         RequestResult::DataError},
+        {"local file over the limit", local, "", std::nullopt, 1000, RequestResult::DataError},
+        {"resumed local file one byte over", local, partial, std::nullopt, size - 1, RequestResult::DataError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        if (!c.partial.empty()) httptest::WriteFile(file, c.partial);
+        cdn->ClearFaults();
+        if (c.fault) cdn->SetFault("/small.bin", *c.fault);
+        auto request = WebRequest::Get(c.url);
+        request.SetDownloadFile(file, /*resume=*/true);
+        request.SetMaxBodyBytes(c.limit);
+        request.Send();
+        TickUntilDone(request);
+        ASSERT_EQ(request.Result(), c.result) << request.Error();
+        const std::string after = std::filesystem::exists(file) ? httptest::ReadFile(file) : "";
+        if (c.result == RequestResult::Success) {
+            EXPECT_TRUE(after == small);
+            continue;
+        }
+        EXPECT_NE(request.Error().find(fmt::format("exceeds the limit of {} bytes", c.limit)), std::string::npos)
+            << request.Error();
+        if (c.fault && c.fault->chunked) {
+            // Refused as it arrives: the file never grows past the limit and holds only bytes of the body.
+            EXPECT_EQ(request.ExpectedBytes(), -1);
+            EXPECT_LE(static_cast<std::int64_t>(after.size()), c.limit);
+            EXPECT_TRUE(small.compare(0, after.size(), after) == 0);
+            EXPECT_TRUE(after.compare(0, c.partial.size(), c.partial) == 0);
+        } else {
+            // Refused by its Content-Length before the first byte: the file is as it was.
+            EXPECT_TRUE(after == c.partial);
+            EXPECT_EQ(std::filesystem::exists(file), !c.partial.empty());
+        }
+    }
+}
+
 TEST_F(WebRequestTest, LocalFilesReadByFileUrlAndPlainPath) {
     const std::string text = "{\"PLATFORM\":\"dev\"} with a space";
     httptest::WriteFile(tmp.Path() / "dir with space" / "resversion.json", text);
