@@ -62,6 +62,9 @@ void Fetcher::Start(const std::shared_ptr<Fetch>& fetch) {
     std::filesystem::create_directories(std::filesystem::path(cache.PartPathOf(b)).parent_path(), ec);
     auto request = http::WebRequest::Get(fetch->url_);
     request.SetDownloadFile(cache.PartPathOf(b), part > 0);
+    // The part file may not grow past the catalog's size: a resumed answer may bring the bytes still missing,
+    // and a longer answer fails as it arrives instead of filling the disk.
+    request.SetMaxBodyBytes(b.size);
     request.SetConnectTimeout(settings_.connectTimeout);
     request.SetStallTimeout(settings_.stallTimeout);
     std::weak_ptr<Fetch> weak = fetch;
@@ -84,7 +87,18 @@ void Fetcher::OnTransferEnded(const std::shared_ptr<Fetch>& fetch, http::WebRequ
         return Verify(fetch);
     }
     std::string message = fmt::format("download of bundle '{}' failed: {}", fetch->bundle_.name, DescribeFailure(r));
+    // The answer came but could not be kept (longer than the bundle, or the file failed): what it left in the
+    // part file is not worth resuming. Like a bundle that fails its check, it is fetched once more from the start.
+    bool unusable = r.Result() == http::RequestResult::DataError;
     r.Dispose();
+    if (unusable) {
+        fetch->ticket_.reset();
+        BundleCache::Instance().DiscardPart(fetch->bundle_);
+        if (!fetch->retried_ && !fetch->waiters_.empty()) {
+            fetch->retried_ = true;
+            return Start(fetch);
+        }
+    }
     Finish(fetch, std::make_exception_ptr(ContentError(message)));
 }
 

@@ -99,6 +99,55 @@ TEST_F(ContentFaultTest, HttpErrorsAndBrokenTransfersFailWithTheRequestAndTheRea
     EXPECT_FALSE(fs::exists(PartPath()));
 }
 
+TEST_F(ContentFaultTest, OversizedBundleAnswerIsCutOffThenFailsNamingTheBundle) {
+    SetUpBig();
+    // The CDN's file is the right bundle followed by far more bytes than the catalog allows.
+    const std::string bundlePath = set.cdnDir + "/" + big.name;
+    const std::string right = ReadText(bundlePath);
+    const std::int64_t oversize = 64 << 20;
+    WriteText(bundlePath, right + std::string(static_cast<std::size_t>(oversize) - right.size(), 'x'));
+    // What the client may still receive after it stopped reading: socket buffers and curl's own.
+    const std::int64_t slack = 8 << 20;
+    const std::string limitText = "exceeds the limit of " + std::to_string(big.size) + " bytes";
+
+    struct Case {
+        const char* name;
+        bool chunked;
+        std::int64_t part;  // bytes of a partial download before the start
+    };
+    for (const Case& c : {Case{"announced length", false, 0}, Case{"chunked", true, 0},
+                          Case{"resumed part", false, 100 * 1024}, Case{"resumed part, chunked", true, 100 * 1024}}) {
+        SCOPED_TRACE(c.name);
+        BundleCache::Instance().DiscardPart(big);
+        if (c.part > 0) {
+            fs::create_directories(fs::path(PartPath()).parent_path());
+            WriteText(PartPath(), right.substr(0, static_cast<std::size_t>(c.part)));
+        }
+        cdn->ClearFaults();
+        cdn->ResetStats();
+        devserver::Fault fault;
+        fault.chunked = c.chunked;
+        cdn->SetFault(path, fault);
+        auto h = Download();
+        ASSERT_EQ(h.Status(), OperationStatus::Failed);
+        EXPECT_TRUE(Has(h.ErrorMessage(), "download of bundle '" + big.name + "' failed")) << h.ErrorMessage();
+        EXPECT_TRUE(Has(h.ErrorMessage(), limitText)) << h.ErrorMessage();
+        // Fetched once more from the start, then refused; nothing of it stays in the cache.
+        std::vector<std::string> ranges{c.part > 0 ? "bytes=" + std::to_string(c.part) + "-" : "", ""};
+        EXPECT_EQ(cdn->RangeHeaders(path), ranges);
+        EXPECT_TRUE(BundleCache::Instance().List().empty());
+        EXPECT_FALSE(fs::exists(PartPath()));
+        EXPECT_LT(cdn->BytesSent(path), 2 * (big.size + slack)) << "the answers were not cut off";
+        h.Release();
+    }
+
+    cdn->ClearFaults();
+    WriteText(bundlePath, right);
+    auto repaired = Download();
+    ASSERT_EQ(repaired.Status(), OperationStatus::Succeeded) << repaired.ErrorMessage();
+    EXPECT_TRUE(BundleCache::Instance().Contains(big));
+}
+
 TEST_F(ContentFaultTest, RestartedDownloadResumesWithARangeAndVerifiesTheWhole) {
     SetUpBig();
     devserver::Fault drop;
