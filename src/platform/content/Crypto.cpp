@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/content/Errors.h"
+#include "platform/content/Files.h"
 
 namespace platform::content {
 
@@ -78,25 +79,7 @@ std::string Sha256::OfBytes(std::string_view bytes) {
 std::int64_t Sha256::UpdateFromFile(const std::string& path, std::int64_t limit) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw ContentError(fmt::format("cannot read '{}': {}", path, std::strerror(errno)));
-    std::vector<char> buffer(1 << 20);
-    std::int64_t total = 0;
-    for (;;) {
-        std::size_t want = buffer.size();
-        if (limit >= 0) want = static_cast<std::size_t>(std::min<std::int64_t>(want, limit - total));
-        if (want == 0) break;
-        ssize_t n = ::read(fd, buffer.data(), want);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int e = errno;
-            ::close(fd);
-            throw ContentError(fmt::format("cannot read '{}': {}", path, std::strerror(e)));
-        }
-        if (n == 0) break;
-        Update(buffer.data(), static_cast<std::size_t>(n));
-        total += n;
-    }
-    ::close(fd);
-    return total;
+    return ReadChunks(fd, path, 1 << 20, limit, [this](const char* data, std::size_t n) { Update(data, n); });
 }
 
 std::string Sha256::OfFile(const std::string& path) {

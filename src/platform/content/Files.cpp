@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/content/Errors.h"
 
 namespace platform::content {
@@ -20,9 +23,19 @@ std::optional<std::string> ReadFileIfExists(const std::string& path) {
         throw ContentError(fmt::format("cannot read '{}': {}", path, std::strerror(errno)));
     }
     std::string out;
-    char buffer[65536];
+    ReadChunks(fd, path, 65536, -1, [&](const char* data, std::size_t n) { out.append(data, n); });
+    return out;
+}
+
+std::int64_t ReadChunks(int fd, const std::string& path, std::size_t chunkSize, std::int64_t limit,
+                        const std::function<void(const char*, std::size_t)>& fn) {
+    std::vector<char> buffer(chunkSize);
+    std::int64_t total = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        std::size_t want = buffer.size();
+        if (limit >= 0) want = static_cast<std::size_t>(std::min<std::int64_t>(want, limit - total));
+        if (want == 0) break;
+        ssize_t n = ::read(fd, buffer.data(), want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int e = errno;
@@ -30,10 +43,11 @@ std::optional<std::string> ReadFileIfExists(const std::string& path) {
             throw ContentError(fmt::format("cannot read '{}': {}", path, std::strerror(e)));
         }
         if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
+        fn(buffer.data(), static_cast<std::size_t>(n));
+        total += n;
     }
     ::close(fd);
-    return out;
+    return total;
 }
 
 std::string ReadWholeFile(const std::string& path) {
