@@ -151,7 +151,6 @@ TEST_F(CallbackConverterTest, FailureOfTheCallerCallbackLeavesOnResultTowardJava
 }
 
 TEST_F(CallbackConverterTest, NoProxyOutlivesTheStandInAndAJavaGc) {
-    std::int64_t before = JavaProxy::LiveCount();
     {
         kovatest::Record<int> got;
         auto cb = CallbackConverter::Register<LoginResult>([&](const LoginResult& r) { got.Add(r.ID()); });
@@ -164,7 +163,7 @@ TEST_F(CallbackConverterTest, NoProxyOutlivesTheStandInAndAJavaGc) {
     JavaClass system("java.lang.System");
     EXPECT_TRUE(kovatest::Eventually([&] {
         system.CallStatic("gc");
-        return JavaProxy::LiveCount() == before;
+        return JavaProxy::LiveCount() == 0;
     })) << JavaProxy::LiveCount() << " proxies alive";
 }
 
