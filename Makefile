@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 APP = $(BUILD)/app/bin/lantern-launcher
 
-.PHONY: all deps configure build test run test-asan clean
+.PHONY: all deps configure build test run test-asan test-fuzz clean
 
 all: build
 
@@ -24,6 +24,13 @@ run: build
 
 test-asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DLANTERN_ASAN=ON -DLANTERN_BUILD_BENCH=OFF"
+
+# libFuzzer targets (clang, ASan, UBSan) over the SDK's result parsers, FUZZ_SECONDS each; not part of `test`.
+FUZZ_SECONDS ?= 20
+test-fuzz: deps
+	cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-fuzz -j $(JOBS)
+	bash tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)
