@@ -92,6 +92,8 @@ TEST(LoginResult, ToStringMasksTokenAndSessionKeyButToJsonKeepsThem) {
     EXPECT_EQ(r.ToJson()["Token"], "abcdefgh1234");
     EXPECT_EQ(r.ToJson()["Detail"]["session_key"], "sessWXYZ");
     EXPECT_EQ(r.Token(), "abcdefgh1234");
+    ASSERT_TRUE(r.Detail().has_value());
+    EXPECT_EQ(r.Detail()->ToString(), "{\n  \"openid\": null,\n  \"session_key\": \"****WXYZ\",\n  \"unionid\": null\n}");
 }
 
 TEST(ShowAdResult, AdEventsThatCountAsSuccess) {

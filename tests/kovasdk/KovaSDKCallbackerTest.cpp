@@ -164,6 +164,18 @@ TEST_F(KovaSDKCallbackerTest, SceneMessageFromTheStandInReachesTheHandlers) {
     EXPECT_TRUE(platform::jni::standin::DeliveryErrors().empty());
 }
 
+TEST(KovaSDKCallbackService, StandInRefusesAMalformedSceneMessage) {
+    const char* bad[] = {
+        R"({"methods": {"recover": {"answers": [{"scene_message": {"object": "o", "method": "Callback"}}]}}})",
+        R"({"methods": {"recover": {"answers": [{"scene_message": {"object": "o", "method": "m", "text": 5}}]}}})",
+        R"({"methods": {"recover": {"answers": [{"raw": "x", "scene_message": {"object": "o", "method": "m", "text": "t"}}]}}})",
+    };
+    for (const char* scenario : bad) {
+        SCOPED_TRACE(scenario);
+        EXPECT_THROW(platform::jni::standin::LoadScenario(json::parse(scenario)), platform::jni::JavaException);
+    }
+}
+
 TEST(KovaSDKCallbacker, CallbackCodesRunFrom10000To10043) {
     using C = KovaSDKCallbacker::CALLBACK_CODE;
     EXPECT_EQ(static_cast<int>(C::CALLBACK_INIT_SUCCESS_CODE), 10000);

@@ -26,6 +26,8 @@ public:
                                Field("unionid", &LoginDetail::unionid_));
     }
     nlohmann::ordered_json ToJson() const { return AnswerReader::Write(*this); }
+    // session_key masked but for its last four characters.
+    std::string ToString() const;
     bool operator==(const LoginDetail&) const = default;
 };
 
@@ -49,6 +51,7 @@ public:
                                Field("Accounts", &SDKUserInfo::Accounts_));
     }
     nlohmann::ordered_json ToJson() const { return AnswerReader::Write(*this); }
+    std::string ToString() const { return AnswerReader::Dump(ToJson(), 2); }
     bool operator==(const SDKUserInfo&) const = default;
 };
 
@@ -67,6 +70,7 @@ public:
                                Field("formattedPrice", &R::formattedPrice_));
     }
     nlohmann::ordered_json ToJson() const { return AnswerReader::Write(*this); }
+    std::string ToString() const { return AnswerReader::Dump(ToJson(), 2); }
     bool operator==(const OneTimePurchaseOfferDetails&) const = default;
 };
 
@@ -89,6 +93,7 @@ public:
                                Field("oneTimePurchaseOfferDetails", &R::oneTimePurchaseOfferDetails_));
     }
     nlohmann::ordered_json ToJson() const { return AnswerReader::Write(*this); }
+    std::string ToString() const { return AnswerReader::Dump(ToJson(), 2); }
     bool operator==(const ProductDetail&) const = default;
 };
 
@@ -117,6 +122,7 @@ struct ADResult {
                                Field("dspName", &R::dspName), Field("dspId", &R::dspId));
     }
     nlohmann::ordered_json ToJson() const { return AnswerReader::Write(*this); }
+    std::string ToString() const { return AnswerReader::Dump(ToJson(), 2); }
     bool operator==(const ADResult&) const = default;
 };
 
@@ -137,6 +143,7 @@ public:
                                Field("Vip", &Role::Vip_), Field("Level", &Role::Level_));
     }
     nlohmann::ordered_json ToJson() const { return AnswerReader::Write(*this); }
+    std::string ToString() const { return AnswerReader::Dump(ToJson(), 2); }
     bool operator==(const Role&) const = default;
 };
 
@@ -157,6 +164,7 @@ struct ShareOption {
                                Field("ToCurrentGroup", &R::ToCurrentGroup));
     }
     nlohmann::ordered_json ToJson() const { return AnswerReader::Write(*this); }
+    std::string ToString() const { return AnswerReader::Dump(ToJson(), 2); }
     bool operator==(const ShareOption&) const = default;
 };
 

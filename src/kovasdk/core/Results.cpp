@@ -49,6 +49,12 @@ void InitResult::WriteMembers(Json& object) const { object["IsRechargeable"] = W
 
 namespace KovaSDK::Bean::Result {
 
+std::string LoginDetail::ToString() const {
+    Json form = ToJson();
+    MaskText(form, "session_key");
+    return AnswerReader::Dump(form, 2);
+}
+
 // ---- LoginResult ----
 
 void LoginResult::Parse(const Json& json) {
