@@ -56,24 +56,35 @@ void Trampoline(ffi_cif*, void*, void** args, void* userData) {
     }
 }
 
+// Every closure made, kept for the process (reachable, so leak checkers see it as held).
+struct Closures {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Closure>> all;
+};
+Closures& AllClosures() {
+    static auto* closures = new Closures;
+    return *closures;
+}
+
 }  // namespace
 
 std::intptr_t CommonListener::Register(Action action) {
     if (!action) throw foundation::ArgumentMissingError("CommonListener: an action is required");
     // Kept for the process: native code may call the pointer at any time.
-    auto* self = new Closure{std::move(action)};
+    auto self = std::make_unique<Closure>();
+    self->action = std::move(action);
     self->closure = static_cast<ffi_closure*>(ffi_closure_alloc(sizeof(ffi_closure), &self->code));
-    if (!self->closure) {
-        delete self;
-        throw foundation::InvalidOperationError("CommonListener: no memory for a native closure");
-    }
+    if (!self->closure) throw foundation::InvalidOperationError("CommonListener: no memory for a native closure");
     if (ffi_prep_cif(&self->cif, FFI_DEFAULT_ABI, 3, &ffi_type_void, self->argTypes) != FFI_OK ||
-        ffi_prep_closure_loc(self->closure, &self->cif, &Trampoline, self, self->code) != FFI_OK) {
+        ffi_prep_closure_loc(self->closure, &self->cif, &Trampoline, self.get(), self->code) != FFI_OK) {
         ffi_closure_free(self->closure);
-        delete self;
         throw foundation::InvalidOperationError("CommonListener: the native closure could not be prepared");
     }
-    return reinterpret_cast<std::intptr_t>(self->code);
+    auto pointer = reinterpret_cast<std::intptr_t>(self->code);
+    auto& closures = AllClosures();
+    std::lock_guard lock(closures.mutex);
+    closures.all.push_back(std::move(self));
+    return pointer;
 }
 
 }  // namespace KovaSDK::Bean::Listener

@@ -145,7 +145,7 @@ final class Scenario {
         int kinds = (o.containsKey("answer") ? 1 : 0) + (o.containsKey("raw") ? 1 : 0)
             + (o.containsKey("scene_message") ? 1 : 0);
         if (kinds != 1) {
-            throw new IllegalArgumentException(where + ": give exactly one of \"answer\", \"raw\" and \"scene_message\"");
+            throw new IllegalArgumentException(where + ": give exactly one of \"answer\" and \"raw\", or a \"scene_message\" alone");
         }
         if (o.containsKey("scene_message")) {
             Map<String, Object> m = asObject(o.get("scene_message"), where + " scene_message");
