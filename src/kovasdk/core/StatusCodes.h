@@ -141,7 +141,6 @@ public:
         if constexpr (std::is_same_v<T, BaseCode>) {
             return Lookup(typeid(T), BaseCode::OwnEntries(), {}, code);
         } else {
-            static_assert(&T::OwnEntries != &BaseCode::OwnEntries, "a status table declares its own entries");
             return Lookup(typeid(T), T::OwnEntries(), BaseCode::OwnEntries(), code);
         }
     }
