@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Listeners.h"
 #include "engine/Object.h"
 
 namespace engine {
@@ -60,8 +61,7 @@ void DestroyNow(Object* object);
     bool created_ = false;
     bool started_ = false;
     bool destroyRan_ = false;
-    int nextListenerId_ = 1;
-    std::vector<std::pair<int, std::function<void()>>> destroyListeners_;
+    common::ListenerList<> destroyListeners_;
 };
 
 }  // namespace engine

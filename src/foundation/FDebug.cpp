@@ -1,7 +1,7 @@
 #include "foundation/FDebug.h"
 
 #include "engine/Log.h"
-#include "foundation/text/Utf16.h"
+#include "common/Utf.h"
 
 namespace {
 

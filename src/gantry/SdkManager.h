@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Value.h"
+#include "common/Value.h"
 #include "gantry/FacebookInfo.h"
 #include "gantry/OrderInfo.h"
 #include "gantry/ProductDetail.h"

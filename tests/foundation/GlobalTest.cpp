@@ -12,7 +12,7 @@
 #include "engine/Time.h"
 #include "foundation/FDebug.h"
 #include "foundation/Global.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 namespace fs = std::filesystem;
 using engine::LogType;
