@@ -1,6 +1,7 @@
 #pragma once
 // Texts are UTF-8; where the system counts, cuts or masks characters it counts UTF-16 code units.
-// Invalid UTF-8 input is read as U+FFFD, one per invalid byte; lone surrogates are written as U+FFFD.
+// Invalid UTF-8 input is read as U+FFFD, one per invalid byte; lone surrogates are written as U+FFFD unless
+// the caller keeps them (see SurrogateForms, LoneSurrogates).
 #include <cstddef>
 #include <optional>
 #include <string>
