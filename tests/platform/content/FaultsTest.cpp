@@ -185,7 +185,7 @@ TEST_F(ContentFaultTest, ResumeHandlesServersThatIgnoreRangesAndCompleteParts) {
     h.Release();
 
     // 416 for a part that already holds every byte: kept, checked, committed without a second request.
-    ContentSystem::Reset();
+    ContentSystem::ResetForTesting();
     ContentSystem::SetRuntimePath(dir / "app/content");
     fs::remove_all(dir / "data/content");
     cdn->ClearFaults();
@@ -201,7 +201,7 @@ TEST_F(ContentFaultTest, ResumeHandlesServersThatIgnoreRangesAndCompleteParts) {
     EXPECT_TRUE(BundleCache::Instance().Contains(big));
 
     // A complete-sized part with wrong bytes: 416, the check fails, one fetch from the start repairs it.
-    ContentSystem::Reset();
+    ContentSystem::ResetForTesting();
     ContentSystem::SetRuntimePath(dir / "app/content");
     fs::remove_all(dir / "data/content");
     Redirect("1");

@@ -58,7 +58,7 @@ TEST_F(ContentRuntimeTest, CheckSeesANewVersionAndUpdatePrunesUnreferencedBundle
     EXPECT_TRUE(check3.Result().empty());
 
     // The next start uses the updated catalog, not the packaged one.
-    ContentSystem::Reset();
+    ContentSystem::ResetForTesting();
     ContentSystem::SetRuntimePath(dir / "app/content");
     InitOrFail();
     EXPECT_EQ(ContentSystem::Catalogs().at(0)->version, "2");
@@ -156,7 +156,7 @@ TEST_F(ContentRuntimeTest, PackagedContentLoadsWithoutTheNetwork) {
 
     // A packaged bundle that was tampered with is refused.
     std::string boot = dir / ("app/content/" + BundleOf(kWelcome));
-    ContentSystem::Reset();
+    ContentSystem::ResetForTesting();
     ContentSystem::SetRuntimePath(dir / "app/content");
     std::string bytes = ReadText(boot);
     bytes[bytes.size() / 2] ^= 1;
