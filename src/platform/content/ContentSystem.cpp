@@ -1,17 +1,17 @@
+// Settings, initialisation, hooks and the state the operation families share.
 #include "platform/content/ContentSystem.h"
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <unordered_set>
 
 #include "engine/App.h"
-#include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "platform/content/Crypto.h"
 #include "platform/content/Errors.h"
 #include "platform/content/Fetcher.h"
 #include "platform/content/Files.h"
-#include "platform/content/Names.h"
 #include "platform/content/Requests.h"
 #include "platform/content/SystemState.h"
 #include "platform/content/Worker.h"

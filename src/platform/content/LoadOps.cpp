@@ -191,12 +191,12 @@ Handle<std::vector<Asset>> ContentSystem::LoadAssets(const std::vector<std::stri
         }
         struct Shared {
             std::vector<std::optional<Asset>> loaded;
-            std::size_t left;
+            std::size_t assetsLeft;
             std::vector<std::function<void()>> cancels;
         };
         auto shared = std::make_shared<Shared>();
         shared->loaded.resize(refs.size());
-        shared->left = refs.size();
+        shared->assetsLeft = refs.size();
         std::weak_ptr<Op> weak = op;
         // One part per bundle; progress counts assets.
         auto fanIn = FanIn::Start(groups.size(), [weak, shared](std::exception_ptr error) {
@@ -220,8 +220,8 @@ Handle<std::vector<Asset>> ContentSystem::LoadAssets(const std::vector<std::stri
                     for (std::size_t n = 0; n < indexes.size(); ++n) {
                         auto i = indexes[n];
                         shared->loaded[i] = MakeAsset(refs[i].asset, std::move((*bytes)[n]));
-                        --shared->left;
-                        op.SetPercent(1.0f - static_cast<float>(shared->left) / static_cast<float>(total));
+                        --shared->assetsLeft;
+                        op.SetPercent(1.0f - static_cast<float>(shared->assetsLeft) / static_cast<float>(total));
                         if (perAsset) perAsset(*shared->loaded[i]);
                         if (op.IsReleased()) return;
                     }
