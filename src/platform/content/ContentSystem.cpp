@@ -216,11 +216,11 @@ std::vector<const Catalog*> ContentSystem::Catalogs() {
 }
 
 void ContentSystem::ResetForTesting() {
-    Fetcher::Instance().Reset();
-    RequestQueue::Instance().Reset();
+    Fetcher::Instance().ResetForTesting();
+    RequestQueue::Instance().ResetForTesting();
     Fetcher::Instance().SetSettings({});
     S() = detail::State{};
-    BundleCache::Instance().Close();
+    BundleCache::Instance().CloseForTesting();
 }
 
 void ContentSystem::ReportFailure(detail::Operation& op, std::exception_ptr error) {

@@ -28,7 +28,6 @@ struct State {
     FailureHook failureHook;
     bool limitSetByApp = false;
     std::string publicKeyOverride;
-    std::shared_ptr<ValueOperation<void>> initializing;
     std::set<std::string> verifiedLocal;  // "<path>\n<sha256>"
 };
 
