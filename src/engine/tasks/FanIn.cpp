@@ -4,11 +4,11 @@
 
 namespace engine::tasks {
 
-FanIn::FanIn(std::size_t parts, Ending ending, Arrived onArrived)
+FanIn::FanIn(Made, std::size_t parts, Ending ending, Arrived onArrived)
     : parts_(parts), left_(parts), ending_(std::move(ending)), onArrived_(std::move(onArrived)) {}
 
 std::shared_ptr<FanIn> FanIn::Start(std::size_t parts, Ending ending, Arrived onArrived) {
-    auto fanIn = std::make_shared<FanIn>(parts, std::move(ending), std::move(onArrived));
+    auto fanIn = std::make_shared<FanIn>(Made{}, parts, std::move(ending), std::move(onArrived));
     if (parts == 0) fanIn->End(nullptr);
     return fanIn;
 }

@@ -22,7 +22,7 @@ public:
 
     static std::shared_ptr<FanIn> Start(std::size_t parts, Ending ending, Arrived onArrived = {});
 
-    // One part ended, with its failure or null.
+    // One part ended, with its failure or null. Any thread.
     void Arrive(std::exception_ptr error = nullptr);
     // Drops every later arrival; the ending will not run.
     void Abandon();
@@ -32,7 +32,11 @@ public:
     std::size_t Left() const { return left_; }
     std::size_t Parts() const { return parts_; }
 
-    FanIn(std::size_t parts, Ending ending, Arrived onArrived);
+private:
+    struct Made {};  // only Start constructs one: arrivals from other threads need shared_from_this
+
+public:
+    FanIn(Made, std::size_t parts, Ending ending, Arrived onArrived);
 
 private:
     void End(std::exception_ptr error);
