@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include "common/Error.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "platform/content/Crypto.h"
@@ -228,19 +229,13 @@ void ContentSystem::ReportFailure(detail::Operation& op, std::exception_ptr erro
     if (S().failureHook) {
         try {
             S().failureHook(handle, error);
-        } catch (const std::exception& e) {
-            engine::Log::Error(fmt::format("the content failure hook threw: {}", e.what()));
+        } catch (...) {
+            engine::Log::Error(fmt::format("the content failure hook threw: {}",
+                                           common::ExceptionText(std::current_exception())));
         }
         return;
     }
-    std::string what = "unknown error";
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        what = e.what();
-    } catch (...) {
-    }
-    engine::Log::Error(fmt::format("Content operation failed: {}: {}", handle.ToString(), what));
+    engine::Log::Error(fmt::format("Content operation failed: {}: {}", handle.ToString(), common::ExceptionText(error)));
 }
 
 }  // namespace platform::content
