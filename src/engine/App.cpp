@@ -30,7 +30,6 @@ struct AppState {
     std::mutex mutex;
     std::string dataPath, appDir, packagedPath;
     std::string identifier = "com.lantern.client";
-    std::string version = "1.0.0";
     RuntimePlatform platform = RuntimePlatform::Android;
     std::string language;
     bool runInBackground = false;
@@ -205,21 +204,6 @@ std::string App::Identifier() {
     auto& s = S();
     std::lock_guard lock(s.mutex);
     return s.identifier;
-}
-void App::SetIdentifier(std::string identifier) {
-    auto& s = S();
-    std::lock_guard lock(s.mutex);
-    s.identifier = std::move(identifier);
-}
-std::string App::Version() {
-    auto& s = S();
-    std::lock_guard lock(s.mutex);
-    return s.version;
-}
-void App::SetVersion(std::string version) {
-    auto& s = S();
-    std::lock_guard lock(s.mutex);
-    s.version = std::move(version);
 }
 RuntimePlatform App::Platform() {
     auto& s = S();

@@ -1,5 +1,6 @@
 #pragma once
 // A behaviour attached to a scene object, with the lifecycle hooks the frame loop calls.
+// Threads: main thread only; the hooks run there.
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,8 +47,6 @@ protected:
 
 private:
     friend class SceneObject;
-class Object;
-void DestroyNow(Object* object);
     friend class FrameLoop;
     friend class Scenes;
     friend void DestroyNow(Object*);

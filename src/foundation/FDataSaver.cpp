@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "common/Error.h"
@@ -20,7 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::atomic<std::shared_ptr<const std::string>> g_root{nullptr};
+// The root folder; read by logging threads while the main thread may set it.
+std::mutex g_rootMutex;
+std::string g_root;
+
+std::string Root() {
+    std::lock_guard lock(g_rootMutex);
+    return g_root;
+}
 
 std::u16string Shift(std::string_view text, char16_t delta) {
     std::u16string units;
@@ -43,11 +50,11 @@ std::u16string Shift(std::string_view text, char16_t delta) {
 bool IsPlainFileName(const std::string& name) { return common::IsSafeName(name, {.portableOnly = false}); }
 
 std::string RootOrThrow() {
-    auto root = g_root.load();
-    if (!root || root->empty()) {
+    std::string root = Root();
+    if (root.empty()) {
         throw foundation::InvalidOperationError("FDataSaver has no root folder: call FDataSaver.Init or start the log saver first");
     }
-    return *root;
+    return root;
 }
 
 // Logs and answers false when the file's folder or the file is missing. A folder or file that cannot
@@ -68,12 +75,12 @@ bool DataFileExists(const fs::path& file) {
 }  // namespace
 
 void FDataSaver::Init(std::string persistentDataPath) {
-    g_root.store(std::make_shared<const std::string>(std::move(persistentDataPath)));
+    std::lock_guard lock(g_rootMutex);
+    g_root = std::move(persistentDataPath);
 }
 
 std::string FDataSaver::RootFolder() {
-    auto root = g_root.load();
-    return root ? *root : std::string();
+    return Root();
 }
 
 std::string FDataSaver::Encode(std::string_view str) {
