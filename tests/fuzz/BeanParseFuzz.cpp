@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "foundation/errors.h"
+#include "common/Error.h"
 #include "kovasdk/core/Results.h"
 
 using namespace KovaSDK::Bean::Result;

@@ -12,7 +12,7 @@
 #include "engine/FrameLoop.h"
 #include "engine/SceneObject.h"
 #include "engine/Scenes.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 #include "kovasdk/core/KovaSDKCallbacker.h"
 #include "kovasdk/core/NativeSdk.h"
 #include "platform/jni/StandIn.h"

@@ -17,7 +17,7 @@
 #include "engine/Scenes.h"
 #include "engine/Transform.h"
 #include "foundation/Guid.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 #include "kovasdk/core/SDKConfig.h"
 #include "kovasdk/core/StringUtil.h"
 #include "kovasdk/core/SystemUtil.h"

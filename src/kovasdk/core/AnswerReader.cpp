@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/Value.h"
+#include "common/Value.h"
 
 namespace KovaSDK::AnswerReader {
 namespace {

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 namespace KovaSDK::AnswerReader {
 

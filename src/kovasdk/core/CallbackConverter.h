@@ -24,7 +24,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "foundation/errors.h"
+#include "common/Error.h"
 #include "kovasdk/core/BasicResult.h"
 #include "platform/jni/Java.h"
 

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "engine/Log.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 KovaSDKCallbacker& KovaSDKCallbacker::GetInstance() {
     static KovaSDKCallbacker* instance = new KovaSDKCallbacker;  // lives for the process

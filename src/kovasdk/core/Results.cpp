@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/text/Utf16.h"
+#include "common/Utf.h"
 #include "kovasdk/core/AuthAgents.h"
 
 using KovaSDK::AnswerReader::AsInteger;

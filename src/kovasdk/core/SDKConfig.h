@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/Settings.h"
-#include "foundation/Value.h"
+#include "common/Value.h"
 
 namespace KovaSDK::Core::Runtime::Config {
 

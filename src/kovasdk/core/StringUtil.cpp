@@ -6,7 +6,7 @@
 #include <charconv>
 
 #include "engine/Log.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 namespace KovaSDK::utils {
 namespace {

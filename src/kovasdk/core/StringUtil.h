@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/Value.h"
+#include "common/Value.h"
 
 namespace KovaSDK::utils {
 

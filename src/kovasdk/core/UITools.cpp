@@ -4,7 +4,7 @@
 
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 namespace KovaSDK::utils {
 namespace {
