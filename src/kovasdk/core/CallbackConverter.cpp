@@ -7,18 +7,25 @@
 
 namespace KovaSDK::Bean::Listener {
 
+std::shared_ptr<const CommonCallback::Action> CommonCallback::Current() const {
+    std::lock_guard lock(mutex_);
+    return listener_;
+}
+
 CommonCallback::Action CommonCallback::Listener() const {
-    auto current = listener_.load();
+    auto current = Current();
     return current ? *current : Action();
 }
 
 void CommonCallback::SetListener(Action listener) {
-    listener_.store(listener ? std::make_shared<const Action>(std::move(listener)) : nullptr);
+    auto next = listener ? std::make_shared<const Action>(std::move(listener)) : nullptr;
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(next);
 }
 
 void CommonCallback::onResult(std::int32_t resultCode, const std::string& msg,
                               const std::optional<std::string>& result) {
-    auto current = listener_.load();
+    auto current = Current();
     if (!current) throw foundation::InvalidOperationError("CommonCallback: onResult without a listener");
     (*current)(resultCode, msg, result);
 }

@@ -14,7 +14,6 @@
 //   text is never logged). An exception of the callback itself leaves onResult toward the Java caller.
 // Lifetime: Java's reference keeps a CommonCallback alive; pointers made by GetIntPtr and
 //   CommonListener::Register stay valid for the process.
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,7 +47,9 @@ public:
                                     const std::vector<platform::jni::JavaValue>& args) override;
 
 private:
-    std::atomic<std::shared_ptr<const Action>> listener_;
+    std::shared_ptr<const Action> Current() const;
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Action> listener_;
 };
 
 // Native-callable form of an action: void(int32_t resultCode, const char* msg, const char* result), UTF-8

@@ -1,6 +1,7 @@
 #include "kovasdk/core/KovaSDKCallbacker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "engine/Log.h"
@@ -11,32 +12,62 @@ KovaSDKCallbacker& KovaSDKCallbacker::GetInstance() {
     return *instance;
 }
 
-std::atomic<std::shared_ptr<const KovaSDKCallbacker::List>>& KovaSDKCallbacker::RetEvent() {
-    static auto* list = new std::atomic<std::shared_ptr<const List>>(std::make_shared<const List>());
-    return *list;
+namespace {
+
+// The installed handler list: read and swapped under a short lock (libstdc++'s atomic shared_ptr hides its
+// ordering from ThreadSanitizer), the lists themselves are never changed once installed.
+template <class List>
+class ListSlot {
+public:
+    std::shared_ptr<const List> Load() {
+        std::lock_guard lock(mutex_);
+        return list_;
+    }
+    // Installs desired when the slot still holds expected; otherwise expected becomes the current list.
+    bool CompareExchange(std::shared_ptr<const List>& expected, std::shared_ptr<const List> desired) {
+        std::lock_guard lock(mutex_);
+        if (list_ != expected) {
+            expected = list_;
+            return false;
+        }
+        list_ = std::move(desired);
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<const List> list_ = std::make_shared<const List>();
+};
+
+template <class List>
+ListSlot<List>& RetEvent() {
+    static auto* slot = new ListSlot<List>;  // deliveries may run on Java threads during exit
+    return *slot;
 }
 
-std::shared_ptr<const KovaSDKCallbacker::List> KovaSDKCallbacker::Handlers() { return RetEvent().load(); }
+}  // namespace
+
+std::shared_ptr<const KovaSDKCallbacker::List> KovaSDKCallbacker::Handlers() { return RetEvent<List>().Load(); }
 
 void KovaSDKCallbacker::AddRetEvent(Handler handler) {
-    auto& slot = RetEvent();
-    auto current = slot.load();
+    auto& slot = RetEvent<List>();
+    auto current = slot.Load();
     for (;;) {
         auto next = std::make_shared<List>(*current);
         next->push_back(handler);
-        if (slot.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next)))) return;
+        if (slot.CompareExchange(current, std::move(next))) return;
     }
 }
 
 void KovaSDKCallbacker::RemoveRetEvent(const Handler& handler) {
-    auto& slot = RetEvent();
-    auto current = slot.load();
+    auto& slot = RetEvent<List>();
+    auto current = slot.Load();
     for (;;) {
         auto last = std::find(current->rbegin(), current->rend(), handler);
         if (last == current->rend()) return;
         auto next = std::make_shared<List>(*current);
         next->erase(next->begin() + (std::distance(last, current->rend()) - 1));
-        if (slot.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next)))) return;
+        if (slot.CompareExchange(current, std::move(next))) return;
     }
 }
 

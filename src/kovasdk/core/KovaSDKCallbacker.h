@@ -2,12 +2,12 @@
 // The legacy channel: text messages from the native side reach every handler attached to RetEvent.
 //
 // Threads: a message is delivered on the thread that sends it; handlers run synchronously there. Attach
-// and detach are safe from any thread: each installs a new immutable handler list by compare-and-swap, so a
-// delivery runs the list it took at its start and changes take effect from the next message.
+// and detach are safe from any thread: each builds a new immutable handler list from the current one and
+// installs it by compare-and-swap (retrying from the list then current), so a delivery runs the list it took
+// at its start and changes take effect from the next message.
 // Identity: a handler is a std::shared_ptr; detaching removes the last occurrence of that very pointer.
 // Failure: OnRet stops at a failing handler and logs "KovaSDKCallbacker.OnRet:" + the error's full text at
 // info level; nothing reaches the sender.
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,7 +93,6 @@ public:
 private:
     using List = std::vector<Handler>;
     static std::shared_ptr<const List> Handlers();
-    static std::atomic<std::shared_ptr<const List>>& RetEvent();
 };
 
 // The scene component that the native side sends "Callback" messages to.
