@@ -25,21 +25,20 @@
 #include "foundation/LogRecords.h"
 #include "foundation/ZipWrapper.h"
 #include "foundation/text/Utf16.h"
+#include "support/FrameTest.h"
 
 namespace fs = std::filesystem;
 using engine::LogType;
 
 namespace {
 
-class FLogSaverTest : public ::testing::Test {
+class FLogSaverTest : public testsupport::FrameTest {
 protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         engine::App::SetPersistentDataPath(dir.Str());
-        engine::FrameLoop::Instance().SetClock(std::make_unique<engine::ManualClock>(0.1));
+        FrameTest::SetUp();
     }
-    void TearDown() override { engine::Scenes::Reset(); }
-
     FLogSaver& StartSaver(FLogLevel level = FLogLevel::Verbose, bool save = true, int intervalMs = 20) {
         auto& object = engine::Scenes::CreateObject("LogSaver");
         auto& saver = object.Add<FLogSaver>();

@@ -13,22 +13,21 @@
 #include "foundation/FDebug.h"
 #include "foundation/Global.h"
 #include "foundation/errors.h"
+#include "support/FrameTest.h"
 
 namespace fs = std::filesystem;
 using engine::LogType;
 
 namespace {
 
-class GlobalTest : public ::testing::Test {
+class GlobalTest : public testsupport::FrameTest {
 protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         engine::App::SetPersistentDataPath(dir.Str());
-        engine::FrameLoop::Instance().SetClock(std::make_unique<engine::ManualClock>(0.1));
+        FrameTest::SetUp();
         engine::Scenes::RegisterBuilder("Scenes/Other", [](engine::Scene&) {});
     }
-    void TearDown() override { engine::Scenes::Reset(); }
-
     // A started Global whose scene object carries non-default debug settings.
     Global& StartGlobal() {
         auto& g = engine::Scenes::CreateObject("Global").Add<Global>();
