@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "Fixtures.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "engine/App.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
@@ -37,10 +39,10 @@ protected:
         engine::FrameLoop::Instance().Tick();
         return g;
     }
-    void WriteOverride(const std::string& json) { testutil::WriteBytes(dir.Path() / "Settings" / "DebugSettings.json", json); }
+    void WriteOverride(const std::string& json) { testsupport::WriteBytes(dir.Path() / "Settings" / "DebugSettings.json", json); }
 
-    testutil::TempDir dir;
-    testutil::LogRecorder rec;
+    testsupport::TempDir dir;
+    testsupport::LogCapture rec;
 };
 
 TEST_F(GlobalTest, DefaultsOfTheSettingsObjects) {
@@ -123,7 +125,7 @@ TEST_F(GlobalTest, ABadOverrideIsOneWarningAndKeepsTheScenesObject) {
         EXPECT_EQ(rec.Texts(LogType::Warning).size(), 1u) << json;
     }
     // Paths that leave the persistent-data folder are not read.
-    testutil::WriteBytes(dir.Path().parent_path() / (dir.Path().filename().string() + "-outside.json"), "{}");
+    testsupport::WriteBytes(dir.Path().parent_path() / (dir.Path().filename().string() + "-outside.json"), "{}");
     auto& g = Global::Instance();
     auto scenes = g.DebugSettings;
     rec.Clear();
