@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/Files.h"
+#include "support/FrameTest.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "engine/App.h"
@@ -27,7 +28,6 @@
 #include "foundation/LogRecords.h"
 #include "foundation/ZipWrapper.h"
 #include "foundation/text/Utf16.h"
-#include "support/FrameTest.h"
 
 namespace fs = std::filesystem;
 using engine::LogType;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/Files.h"
+#include "support/FrameTest.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "engine/App.h"
@@ -15,7 +16,6 @@
 #include "foundation/FDebug.h"
 #include "foundation/Global.h"
 #include "foundation/errors.h"
-#include "support/FrameTest.h"
 
 namespace fs = std::filesystem;
 using engine::LogType;
