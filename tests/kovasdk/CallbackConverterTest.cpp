@@ -6,6 +6,7 @@
 #include <string>
 
 #include "KovaTestSupport.h"
+#include "support/LogCapture.h"
 #include "engine/FrameLoop.h"
 #include "kovasdk/core/CallbackConverter.h"
 #include "kovasdk/core/NativeSdk.h"
@@ -93,7 +94,7 @@ TEST_F(CallbackConverterTest, AnswerThatCannotBeReadIsAnsweredAsParseErrorAndThe
         {"answer": {"code": 1, "logintype": 0, "result": {"token": "SECRET-TOKEN-1", "account": "twelve"}}},
         {"raw": "[1, 2]"},
         {"answer": {"code": 1, "logintype": 1, "result": {"id": 3, "account": 77, "token": "t"}}}]}}})"));
-    kovatest::LogLines log;
+    testsupport::LogCapture log;
     kovatest::Record<LoginResult> got;
     auto cb = CallbackConverter::Register<LoginResult>([&](const LoginResult& r) { got.Add(r); });
     NativeSdk::Instance().Call(NativeSdk::kLogin, cb);
@@ -112,24 +113,24 @@ TEST_F(CallbackConverterTest, AnswerThatCannotBeReadIsAnsweredAsParseErrorAndThe
     EXPECT_EQ(results[3].Account(), "77");
     EXPECT_EQ(results[3].LoginType(), "Facebook");
 
-    auto errors = log.Of(engine::LogType::Error);
+    auto errors = log.Texts(engine::LogType::Error);
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[0].rfind("CallbackConverter: LoginResult answer not read: not JSON at byte ", 0), 0u) << errors[0];
     EXPECT_EQ(errors[1].rfind("CallbackConverter: LoginResult answer not read: \"result.account\"", 0), 0u)
         << errors[1];
     EXPECT_EQ(errors[2], "CallbackConverter: LoginResult answer not read: not an object");
-    for (const auto& line : log.All()) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+    for (const auto& line : log.Texts()) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
     EXPECT_TRUE(standin::DeliveryErrors().empty()) << standin::DeliveryErrors().dump();
 }
 
 TEST_F(CallbackConverterTest, AbsentTextIsAParseErrorNamingNoText) {
-    kovatest::LogLines log;
+    testsupport::LogCapture log;
     kovatest::Record<GetPushTokenResult> got;
     auto cb = CallbackConverter::Register<GetPushTokenResult>([&](const GetPushTokenResult& r) { got.Add(r); });
     Answer(*cb, 1, "Success", std::nullopt);
     ASSERT_EQ(got.Now().size(), 1u);
     EXPECT_EQ(got.Now()[0].Status()->Code(), 6);
-    EXPECT_EQ(log.Of(engine::LogType::Error),
+    EXPECT_EQ(log.Texts(engine::LogType::Error),
               std::vector<std::string>{"CallbackConverter: GetPushTokenResult answer not read: no text"});
 }
 
@@ -174,7 +175,7 @@ TEST_F(CallbackConverterTest, RegisterNeedsACallback) {
 }
 
 TEST_F(CallbackConverterTest, GetIntPtrGivesANativeCallablePointer) {
-    kovatest::LogLines log;
+    testsupport::LogCapture log;
     kovatest::Record<BasicResult> got;
     std::intptr_t pointer = CallbackConverter::GetIntPtr<BasicResult>([&](const BasicResult& r) { got.Add(r); });
     ASSERT_NE(pointer, 0);
@@ -190,7 +191,7 @@ TEST_F(CallbackConverterTest, GetIntPtrGivesANativeCallablePointer) {
     std::intptr_t failing = CommonListener::Register(
         [](std::int32_t, const std::string&, const std::optional<std::string>&) { throw std::runtime_error("boom"); });
     reinterpret_cast<CommonListener::CommonDelegate>(failing)(1, "m", "{}");
-    auto errors = log.Of(engine::LogType::Error);
+    auto errors = log.Texts(engine::LogType::Error);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[1].rfind("CommonListener: callback failed: ", 0), 0u) << errors[1];
     EXPECT_NE(errors[1].find("boom"), std::string::npos);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "KovaTestSupport.h"
+#include "support/FrameTest.h"
+#include "support/LogCapture.h"
 #include "engine/FrameLoop.h"
 #include "engine/SceneObject.h"
 #include "engine/Scenes.h"
@@ -61,17 +63,17 @@ TEST_F(KovaSDKCallbackerTest, MessageBeforeSetKovaSDKCallbackerIsDropped) {
 }
 
 TEST_F(KovaSDKCallbackerTest, FailingHandlerStopsTheMessageWithOneInfoLine) {
-    kovatest::LogLines log;
+    testsupport::LogCapture log;
     kovatest::Record<std::string> got;
     Attach(std::make_shared<KovaSDKCallbacker::OnKovaSDKRetEventHandler>(
         [](const std::string&) { throw foundation::InvalidDataError("bad message"); }));
     Attach(Recording(got, "second"));
     KovaSDKCallbacker::OnRet("m1");
     EXPECT_TRUE(got.Now().empty()) << "the handler after the failing one is not called";
-    auto lines = log.All();
+    auto lines = log.Texts();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "KovaSDKCallbacker.OnRet:InvalidDataError: bad message");
-    EXPECT_EQ(log.Of(engine::LogType::Log).size(), 1u) << "info level";
+    EXPECT_EQ(log.Texts(engine::LogType::Log).size(), 1u) << "info level";
     EXPECT_THROW(KovaSDKCallbacker::GetInstance().onRetEvent("m2"), foundation::InvalidDataError)
         << "onRetEvent has no guard";
 }
@@ -155,10 +157,7 @@ TEST_F(KovaSDKCallbackerTest, SceneMessageFromTheStandInReachesTheHandlers) {
     KovaSDK::NativeSdk::Instance().Call(KovaSDK::NativeSdk::kRecover);
     ASSERT_TRUE(platform::jni::standin::AwaitIdle(10s));
     EXPECT_TRUE(got.Now().empty()) << "scene messages are delivered by the frame loop";
-    EXPECT_TRUE(kovatest::Eventually([&] {
-        engine::FrameLoop::Instance().Tick();
-        return got.Now().size() == 2;
-    }));
+    EXPECT_TRUE(testsupport::TickUntil([&] { return got.Now().size() == 2; }));
     EXPECT_EQ(got.Now(), (std::vector<std::string>{"{\"code\":10003}", "second"}));
     EXPECT_TRUE(onMain.load());
     EXPECT_TRUE(platform::jni::standin::DeliveryErrors().empty());

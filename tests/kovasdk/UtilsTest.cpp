@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "KovaTestSupport.h"
+#include "support/FrameTest.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "engine/App.h"
 #include "engine/Camera.h"
 #include "engine/FrameLoop.h"
@@ -30,32 +33,14 @@ using foundation::DateTime;
 
 namespace {
 
-// A fresh folder, removed at the end of the scope.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lantern-kova-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 class PreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::App::SetPersistentDataPath(dir_.Path());
+        engine::App::SetPersistentDataPath(dir_.Str());
         engine::Preferences::Reload();
     }
     void TearDown() override { engine::Preferences::Reload(); }
-    TempFolder dir_;
+    testsupport::TempDir dir_;
 };
 
 }  // namespace
@@ -84,12 +69,12 @@ TEST(StringUtil, IdCardVerification) {
 }
 
 TEST(StringUtil, AgeTheDayBeforeAndOnTheBirthday) {
-    kovatest::LogLines log;
+    testsupport::LogCapture log;
     EXPECT_EQ(StringUtil::GetAgeFromBirth("20000520", DateTime::FromFields(2027, 5, 19)), 26);
     EXPECT_EQ(StringUtil::GetAgeFromBirth("20000520xyz", DateTime::FromFields(2027, 5, 20)), 27);
     EXPECT_EQ(StringUtil::GetAgeFromBirth("20000520", DateTime::FromFields(2027, 4, 30)), 26);
     EXPECT_EQ(StringUtil::GetAgeFromBirth("20000229", DateTime::FromFields(2027, 3, 1)), 27);
-    EXPECT_EQ(log.Of(engine::LogType::Log).front(), "2000 : 05 : 20");
+    EXPECT_EQ(log.Texts(engine::LogType::Log).front(), "2000 : 05 : 20");
 
     DateTime now = DateTime::Now();
     std::string tenYearsAgo = now.Format("yyyy").empty() ? "" : std::to_string(now.Year() - 10) + now.Format("MMdd");
@@ -103,20 +88,20 @@ TEST(StringUtil, AgeTheDayBeforeAndOnTheBirthday) {
 }
 
 TEST(StringUtil, GetIntFromString) {
-    kovatest::LogLines log;
+    testsupport::LogCapture log;
     const std::pair<const char*, int> cases[] = {{"12", 12}, {"-7", -7}, {" 42 ", 42}, {"+3", 3},
                                                  {"1.5", 0}, {"99999999999", 0}, {"", 0}, {"-", 0}, {"0x1", 0}};
     for (auto [text, value] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(StringUtil::getIntFromString(text), value);
     }
-    EXPECT_EQ(log.Of(engine::LogType::Log),
+    EXPECT_EQ(log.Texts(engine::LogType::Log),
               (std::vector<std::string>{"parse fail: 1.5", "parse fail: 99999999999", "parse fail: ", "parse fail: -",
                                         "parse fail: 0x1"}));
 }
 
 TEST(Zson, FromJsonGivesObjectsOnly) {
-    kovatest::LogLines log;
+    testsupport::LogCapture log;
     EXPECT_EQ(Zson::FromJson("[1]"), std::nullopt);
     EXPECT_EQ(Zson::FromJson("not json"), std::nullopt);
     EXPECT_EQ(Zson::FromJson(""), std::nullopt);
@@ -124,7 +109,7 @@ TEST(Zson, FromJsonGivesObjectsOnly) {
     auto object = Zson::FromJson(R"({"b": 1, "a": [2]})");
     ASSERT_TRUE(object.has_value());
     EXPECT_EQ(object->dump(), R"({"b":1,"a":[2]})");
-    EXPECT_TRUE(log.All().empty());
+    EXPECT_TRUE(log.Texts().empty());
 }
 
 TEST_F(PreferencesTest, GetUuidMakesOneIdThatSurvivesAReload) {
@@ -184,9 +169,9 @@ TEST(SDKConfig, InitialValues) {
 }
 
 TEST(SDKConfig, ThinkingSettingsComeFromTheAssetBeforeTheEnvironment) {
-    TempFolder resources;
-    std::ofstream(resources.Path() + "/KovaSdkSettings.json") << R"({"THINKING_URL": "https://127.0.0.1:9443"})";
-    engine::PackagedResources::SetResourcesPath(resources.Path());
+    testsupport::TempDir resources;
+    std::ofstream(resources / "KovaSdkSettings.json") << R"({"THINKING_URL": "https://127.0.0.1:9443"})";
+    engine::PackagedResources::SetResourcesPath(resources.Str());
     setenv("LANTERN_THINKING_APPID", "0123456789abcdef0123456789abcdef", 1);
     setenv("LANTERN_THINKING_URL", "https://127.0.0.1:1", 1);
     EXPECT_EQ(SDKConfig::THINKING_APPID(), "0123456789abcdef0123456789abcdef");
@@ -197,8 +182,8 @@ TEST(SDKConfig, ThinkingSettingsComeFromTheAssetBeforeTheEnvironment) {
 TEST(SDKConfig, ThinkingSettingsDefaults) {
     unsetenv("LANTERN_THINKING_APPID");
     unsetenv("LANTERN_THINKING_URL");
-    TempFolder empty;
-    engine::PackagedResources::SetResourcesPath(empty.Path());
+    testsupport::TempDir empty;
+    engine::PackagedResources::SetResourcesPath(empty.Str());
     EXPECT_EQ(SDKConfig::THINKING_APPID(), "7be04f1a3c6d92e8b15a0c47f3d9e26b");
     EXPECT_EQ(SDKConfig::THINKING_URL(), "https://127.0.0.1");
     engine::PackagedResources::SetResourcesPath("");
@@ -206,19 +191,16 @@ TEST(SDKConfig, ThinkingSettingsDefaults) {
 
 namespace {
 
-class UIToolsTest : public ::testing::Test {
+class UIToolsTest : public testsupport::FrameTest {
 protected:
     void SetUp() override {
-        engine::FrameLoop::BindMainThread();
-        engine::FrameLoop::Instance().SetClock(std::make_unique<engine::ManualClock>(0.1));
-        engine::FrameLoop::Instance().Tick();  // frame deltas are 0.1 s from here on
+        FrameTest::SetUp();
+        Tick();  // frame deltas are 0.1 s from here on
         host_ = &engine::Scenes::CreateObject("host").Add<engine::Transform>();
         auto& object = engine::Scenes::CreateObject("target");
         target_ = &object.Add<engine::Transform>();
         target_->SetLocalPosition(kRest);
     }
-    void TearDown() override { engine::Scenes::Reset(); }
-
     // Bound of the offset in the k-th step (0-based): -6..7 times the time left.
     static void ExpectInBounds(const engine::Vector3& p, int step) {
         double remaining = 0.6 - 0.1 * step + 1e-6;
@@ -236,13 +218,13 @@ protected:
 }  // namespace
 
 TEST_F(UIToolsTest, ShakeFrameByFrameEndsAtRest) {
-    kovatest::LogLines log;
+    testsupport::LogCapture log;
     auto routine = UITools::DoShake(*target_);
     EXPECT_EQ(target_->LocalPosition(), kRest) << "DoShake does not start the routine";
     engine::tasks::StartHosted(*host_, routine);
     std::vector<engine::Vector3> steps{target_->LocalPosition()};
     for (int frame = 0; frame < 12; ++frame) {
-        engine::FrameLoop::Instance().Tick();
+        Tick();
         steps.push_back(target_->LocalPosition());
     }
     int moved = 0;
@@ -252,30 +234,30 @@ TEST_F(UIToolsTest, ShakeFrameByFrameEndsAtRest) {
     }
     EXPECT_GE(moved, 5) << "a random offset is almost never exactly 0";
     for (std::size_t i = 7; i < steps.size(); ++i) EXPECT_EQ(steps[i], kRest) << "frame " << i;
-    EXPECT_TRUE(log.Of(engine::LogType::Error).empty());
+    EXPECT_TRUE(log.Texts(engine::LogType::Error).empty());
 }
 
 TEST_F(UIToolsTest, DestroyedHostLeavesTheTargetWhereTheLastFramePutIt) {
-    kovatest::LogLines log;
+    testsupport::LogCapture log;
     UITools::ShakeTransform(*host_, *target_);
-    engine::FrameLoop::Instance().Tick();
-    engine::FrameLoop::Instance().Tick();
+    Tick();
+    Tick();
     engine::Vector3 last = target_->LocalPosition();
     ASSERT_NE(last, kRest);
     engine::DestroyNow(&host_->Owner());
-    for (int frame = 0; frame < 10; ++frame) engine::FrameLoop::Instance().Tick();
+    Tick(10);
     EXPECT_EQ(target_->LocalPosition(), last);
-    EXPECT_TRUE(log.Of(engine::LogType::Error).empty()) << log.All().front();
+    EXPECT_TRUE(log.Texts(engine::LogType::Error).empty()) << log.Texts().front();
 }
 
 TEST_F(UIToolsTest, DestroyedTargetEndsTheShakeQuietly) {
-    kovatest::LogLines log;
+    testsupport::LogCapture log;
     UITools::ShakeTransform(*host_, *target_);
-    engine::FrameLoop::Instance().Tick();
+    Tick();
     engine::DestroyNow(&target_->Owner());
-    for (int frame = 0; frame < 10; ++frame) engine::FrameLoop::Instance().Tick();
-    EXPECT_TRUE(log.Of(engine::LogType::Error).empty());
-    EXPECT_TRUE(log.Of(engine::LogType::Exception).empty());
+    Tick(10);
+    EXPECT_TRUE(log.Texts(engine::LogType::Error).empty());
+    EXPECT_TRUE(log.Texts(engine::LogType::Exception).empty());
 }
 
 TEST_F(UIToolsTest, ShakeCameraAndGameObjectMoveTheirObjectsTransform) {
@@ -286,7 +268,7 @@ TEST_F(UIToolsTest, ShakeCameraAndGameObjectMoveTheirObjectsTransform) {
     EXPECT_NE(camTransform.LocalPosition(), engine::Vector3{});
     UITools::ShakeGameObject(*host_, *target_);
     EXPECT_NE(target_->LocalPosition(), kRest);
-    for (int frame = 0; frame < 10; ++frame) engine::FrameLoop::Instance().Tick();
+    Tick(10);
     EXPECT_EQ(camTransform.LocalPosition(), engine::Vector3{});
     EXPECT_EQ(target_->LocalPosition(), kRest);
 
