@@ -110,7 +110,7 @@ std::optional<std::string> CallbackConverter::Read(BasicResult& result, const st
     if (!answer.is_object()) return "not an object";
     try {
         result.Parse(answer);
-    } catch (const std::exception& e) {
+    } catch (const foundation::InvalidDataError& e) {
         return std::string(e.what());
     }
     return std::nullopt;

@@ -50,12 +50,9 @@ int Number(std::string_view digits) {
 }  // namespace
 
 std::optional<nlohmann::ordered_json> Zson::FromJson(std::string_view jsonStr) {
-    try {
-        auto j = nlohmann::ordered_json::parse(jsonStr);
-        if (j.is_object()) return j;
-    } catch (...) {
-    }
-    return std::nullopt;
+    auto j = nlohmann::ordered_json::parse(jsonStr, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    return j;
 }
 
 bool StringUtil::IdCardVerification(std::string_view id) {
