@@ -33,6 +33,7 @@ TEST(SDKConfig, ThinkingSettingsComeFromTheAssetBeforeTheEnvironment) {
     engine::PackagedResources::SetResourcesPath(resources.Str());
     setenv("LANTERN_THINKING_APPID", "0123456789abcdef0123456789abcdef", 1);
     setenv("LANTERN_THINKING_URL", "https://127.0.0.1:1", 1);
+    SDKConfig::ReloadThinkingForTesting();
     EXPECT_EQ(SDKConfig::THINKING_APPID(), "0123456789abcdef0123456789abcdef");
     EXPECT_EQ(SDKConfig::THINKING_URL(), "https://127.0.0.1:9443");
     engine::PackagedResources::SetResourcesPath("");
@@ -43,6 +44,7 @@ TEST(SDKConfig, ThinkingSettingsDefaults) {
     unsetenv("LANTERN_THINKING_URL");
     testsupport::TempDir empty;
     engine::PackagedResources::SetResourcesPath(empty.Str());
+    SDKConfig::ReloadThinkingForTesting();
     EXPECT_EQ(SDKConfig::THINKING_APPID(), "7be04f1a3c6d92e8b15a0c47f3d9e26b");
     EXPECT_EQ(SDKConfig::THINKING_URL(), "https://127.0.0.1");
     engine::PackagedResources::SetResourcesPath("");

@@ -1,6 +1,7 @@
 #include "kovasdk/core/SDKConfig.h"
 
 #include <cstdlib>
+#include <mutex>
 
 namespace KovaSDK::Core::Runtime::Config {
 namespace {
@@ -16,18 +17,35 @@ std::string Pick(const std::optional<std::string>& fromAsset, const char* variab
     return fallback;
 }
 
-const Thinking& Values() {
-    static const Thinking values = [] {
+struct Loaded {
+    std::mutex mutex;
+    std::optional<Thinking> values;
+};
+Loaded& State() {
+    static auto* state = new Loaded;
+    return *state;
+}
+
+Thinking Values() {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    if (!state.values) {
         auto asset = engine::TryLoadSettings<KovaSdkSettings>("KovaSdkSettings").value_or(KovaSdkSettings{});
-        return Thinking{Pick(asset.THINKING_APPID, "LANTERN_THINKING_APPID", SDKConfig::kDefaultThinkingAppId),
-                        Pick(asset.THINKING_URL, "LANTERN_THINKING_URL", SDKConfig::kDefaultThinkingUrl)};
-    }();
-    return values;
+        state.values = Thinking{Pick(asset.THINKING_APPID, "LANTERN_THINKING_APPID", SDKConfig::kDefaultThinkingAppId),
+                                Pick(asset.THINKING_URL, "LANTERN_THINKING_URL", SDKConfig::kDefaultThinkingUrl)};
+    }
+    return *state.values;
 }
 
 }  // namespace
 
-const std::string& SDKConfig::THINKING_APPID() { return Values().appId; }
-const std::string& SDKConfig::THINKING_URL() { return Values().url; }
+std::string SDKConfig::THINKING_APPID() { return Values().appId; }
+std::string SDKConfig::THINKING_URL() { return Values().url; }
+
+void SDKConfig::ReloadThinkingForTesting() {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    state.values.reset();
+}
 
 }  // namespace KovaSDK::Core::Runtime::Config

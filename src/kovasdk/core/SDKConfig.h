@@ -24,9 +24,11 @@ public:
     static inline std::optional<std::string> baseUrl;
 
     // The analytics project id of the SDK's own event tracking and its log receiver: the asset's value,
-    // else $LANTERN_THINKING_APPID / $LANTERN_THINKING_URL, else the defaults. Read once.
-    static const std::string& THINKING_APPID();
-    static const std::string& THINKING_URL();
+    // else $LANTERN_THINKING_APPID / $LANTERN_THINKING_URL, else the defaults. Read on first use. Any thread.
+    static std::string THINKING_APPID();
+    static std::string THINKING_URL();
+    // Reads them again at the next use.
+    static void ReloadThinkingForTesting();
     static constexpr const char* kDefaultThinkingAppId = "7be04f1a3c6d92e8b15a0c47f3d9e26b";
     static constexpr const char* kDefaultThinkingUrl = "https://127.0.0.1";
 
