@@ -71,6 +71,7 @@ TEST_F(CallbackConverterTest, OneProxyAnsweredThreeTimesOnAStandInThreadInOrder)
     JavaClass(NativeSdk::kKovaADClass)
         .CallStatic(NativeSdk::kShowRewardAd, "level_end", NativeSdk::AdPlatform(NativeSdk::kADMOB), cb);
     auto results = got.WaitFor(3);
+    ASSERT_TRUE(standin::AwaitIdle(10s));
     ASSERT_EQ(results.size(), 3u);
     const int codes[] = {7001, 7007, 7004};
     for (int i = 0; i < 3; ++i) {

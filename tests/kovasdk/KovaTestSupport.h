@@ -20,15 +20,15 @@ inline bool Eventually(const std::function<bool()>& done, std::chrono::milliseco
     return true;
 }
 
-// Values appended from any thread, waited for by the test.
+// Values appended from any thread, waited for by the test. The test must outlive the appending threads'
+// calls (wait for the stand-in to be idle); the notification is made under the lock, so a waiter that has
+// seen the last value never races with it.
 template <class T>
 class Record {
 public:
     void Add(T value) {
-        {
-            std::lock_guard lock(mutex_);
-            items_.push_back(std::move(value));
-        }
+        std::lock_guard lock(mutex_);
+        items_.push_back(std::move(value));
         cv_.notify_all();
     }
     std::vector<T> WaitFor(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
