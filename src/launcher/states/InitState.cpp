@@ -77,6 +77,7 @@ void InitState::OnLocalBiHelperInited(const std::string& localBiPlatform) {
 engine::tasks::Task<> InitState::InitContentSystem(float delay) {
     auto keep = SharedFromThis<InitState>();
     if (delay > 0) co_await engine::tasks::Delay(static_cast<std::int64_t>(delay * 1000));
+    if (!Agent()) co_return;  // the launcher's scene is gone: no more retries
     auto handle = platform::content::ContentSystem::Initialize();
     handle.OnCompleted([keep, handle]() { keep->OnContentSystemInitialized(handle); });
 }
