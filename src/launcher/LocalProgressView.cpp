@@ -36,9 +36,14 @@ engine::tasks::Task<> LocalProgressView::Init(float startProgress) {
                                                  "' has no image");
         m_ImgType = image->Kind();
         if (m_ImgType != ImageKind::Filled) {
-            if (engine::Ref<engine::ui::Rect> parent = bar->ParentRect()) {
-                co_await engine::tasks::WaitUntil([parent] { return !parent || parent->Width() > 0; },
-                                                  engine::Stage::Update, engine::tasks::DestroyToken(*this));
+            // GCC 12: the parent is no condition variable and the wait is named; as a temporary with this
+            // capturing predicate the coroutine crashed on resumption.
+            engine::Ref<engine::ui::Rect> parent = bar->ParentRect();
+            const bool hasParent = static_cast<bool>(parent);
+            if (hasParent) {
+                engine::tasks::WaitUntil laidOut([parent] { return !parent || parent->Width() > 0; },
+                                                 engine::Stage::Update, engine::tasks::DestroyToken(*this));
+                co_await laidOut;
                 if (!self || !parent) co_return;
                 _maxWidth = parent->Width();
             }
