@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -117,6 +119,16 @@ protected:
     // Runs frames until done() holds; false after maxFrames.
     bool TickUntil(const std::function<bool()>& done, int maxFrames = 600) {
         return engine::FrameLoop::Instance().RunUntil(done, maxFrames);
+    }
+
+    // As TickUntil, with 1 ms of real time after each frame, for work on other threads (files, workers).
+    bool TickPaced(const std::function<bool()>& done, int maxFrames = 2000) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
     }
 
     TempDir data;

@@ -16,6 +16,8 @@
 
 using Tapes = LocalUtility::LocalTapeUtils;
 
+std::function<void()> InitState::CreateSdkManager = [] { FakeSdkManager::CreateInstance(); };
+
 void InitState::Enter() {
     auto agent = Agent().Get();
     if (!agent) return;
@@ -30,7 +32,7 @@ void InitState::Enter() {
 
     LocalBiHelper::Init([self](const std::string& value) { self->OnLocalBiHelperInited(value); });
     InitContentSystem(0).Forget();
-    FakeSdkManager::CreateInstance();
+    CreateSdkManager();
     SdkManager::Instance()->InitSDK(
         [self, tape](const std::string& result) { self->OnSdkAnswered(tape, true, result).Forget(); },
         [self, tape](const std::string& error) { self->OnSdkAnswered(tape, false, error).Forget(); });

@@ -6,6 +6,7 @@
 //
 // Threads: the SDK callbacks may come on any thread; they switch to the main thread before they count.
 // Lifetime: pending work keeps the state alive and does nothing with a controller that is gone.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,10 @@ public:
     // Label of the content-system task on the tape.
     static constexpr const char* kContentSystemTask = "InitContentSystem";
     static constexpr float kContentSystemRetrySeconds = 0.5f;
+
+    // Installs the facade's implementation as SdkManager::Instance() (the offline one by default); the
+    // facade's InitSDK is called right after it.
+    static std::function<void()> CreateSdkManager;
 
     using LocalLoadingState::LocalLoadingState;
     void Enter() override;
