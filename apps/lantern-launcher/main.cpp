@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,13 @@ std::optional<std::pair<std::string, std::string>> SplitAnswer(const std::string
     return std::make_pair(answer.substr(0, eq), answer.substr(eq + 1));
 }
 
+// Validator: a whole number of 0 or more.
+std::string WholeNumber(const std::string& value) {
+    bool digits = !value.empty() && value.size() <= 9 &&
+                  value.find_first_not_of("0123456789") == std::string::npos;
+    return digits ? std::string() : "expected a whole number from 0 to 999999999, got '" + value + "'";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,9 +73,9 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", options.dataDir, "persistent-data folder");
     cli.add_option("--app-dir", options.appDir, "installed app folder (holds packaged/ and resources/)");
     cli.add_option("--frames", options.frames, "stop after N frames (default: run until stopped)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(WholeNumber);
     cli.add_option("--target-fps", options.targetFps, "frames per second; 0 runs uncapped")
-        ->check(CLI::NonNegativeNumber)
+        ->check(WholeNumber)
         ->capture_default_str();
     cli.add_flag("--headless", options.headless, "no drawing, no input; automatic answers still click");
     cli.add_option("--answer", options.answers, "answer form FORM with button BUTTON (FORM=BUTTON), repeatable")
@@ -160,13 +168,16 @@ int main(int argc, char** argv) {
         frontEnd.AutoAnswer(split->first, split->second);
     }
     frontEnd.Start();
-    engine::Log::Info("lantern-launcher: data folder " + engine::App::PersistentDataPath());
-#ifdef LANTERN_LAUNCHER_REMOTE
-    if (road) engine::Log::Info("lantern-launcher: development server " + road->ServerUrl());
-#endif
 
-    for (long long i = 0; (options.frames < 0 || i < options.frames) && !loop.QuitRequested() && g_signal == 0; ++i)
+    for (long long i = 0; (options.frames < 0 || i < options.frames) && !loop.QuitRequested() && g_signal == 0; ++i) {
         loop.Tick();
+        if (i > 0) continue;
+        // After the first frame: the log saver has started and takes these lines.
+        engine::Log::Info("lantern-launcher: data folder " + engine::App::PersistentDataPath());
+#ifdef LANTERN_LAUNCHER_REMOTE
+        if (road) engine::Log::Info("lantern-launcher: development server " + road->ServerUrl());
+#endif
+    }
 
     if (g_signal != 0)
         engine::Log::Info(std::string("lantern-launcher: stopped by ") + (g_signal == SIGINT ? "SIGINT" : "SIGTERM"));
@@ -179,5 +190,8 @@ int main(int argc, char** argv) {
 #ifdef LANTERN_LAUNCHER_REMOTE
     road.reset();
 #endif
-    return 0;
+    // Content and network threads may still be busy with work of the last frame: static destructors and
+    // library clean-up (OpenSSL's among them) must not run under them, so the process ends here.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
