@@ -107,11 +107,8 @@ int main(int argc, char** argv) {
     try {
         settings = std::make_shared<LocalSettings>(engine::LoadSettings<LocalSettings>(LocalSettings::kAssetName));
     } catch (const engine::SettingsError& e) {
-        if (e.Key().empty())
-            std::fprintf(stderr, "lantern-launcher: settings asset '%s': %s\n", e.Asset().c_str(), e.what());
-        else
-            std::fprintf(stderr, "lantern-launcher: settings asset '%s', key '%s': %s\n", e.Asset().c_str(),
-                         e.Key().c_str(), e.what());
+        // The message names the asset and, for a bad value, its key.
+        std::fprintf(stderr, "lantern-launcher: %s\n", e.what());
         return 1;
     }
 

@@ -181,12 +181,12 @@ TEST(LauncherAppTest, MissingOrBadSettingsAssetExitsWithOneNamingAssetAndKey) {
         std::vector<std::string> named;
     };
     const Case cases[] = {
-        {"missing", nullptr, {"'LocalSettings'"}},
-        {"not JSON", "{\"EnableVMS\": tru", {"'LocalSettings'"}},
-        {"wrong type", "{\"EnableVMS\": \"yes\"}", {"'LocalSettings'", "'EnableVMS'"}},
+        {"missing", nullptr, {"\"LocalSettings\"", "not found"}},
+        {"not JSON", "{\"EnableVMS\": tru", {"\"LocalSettings\""}},
+        {"wrong type", "{\"EnableVMS\": \"yes\"}", {"\"LocalSettings\"", "key \"EnableVMS\""}},
         {"wrong list item", "{\"HybridHotGameAssemblies\": [\"GameMain\", 7]}",
-         {"'LocalSettings'", "'HybridHotGameAssemblies[1]'"}},
-        {"not an object", "[true]", {"'LocalSettings'"}},
+         {"\"LocalSettings\"", "key \"HybridHotGameAssemblies[1]\""}},
+        {"not an object", "[true]", {"\"LocalSettings\""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
