@@ -30,7 +30,7 @@ using Json = nlohmann::ordered_json;
 constexpr auto kStartTimeout = std::chrono::seconds(10);
 constexpr auto kStopTimeout = std::chrono::seconds(5);
 
-[[noreturn]] void Fail(const std::string& line) { throw std::runtime_error("remote road: " + line); }
+[[noreturn]] void Fail(const std::string& line) { throw std::runtime_error(line); }
 
 Json ReadVersionFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
