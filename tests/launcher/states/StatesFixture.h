@@ -66,6 +66,7 @@ public:
         FDebug::Init(FLogLevel::Verbose, -1);
         engine::App::SetPersistentDataPath(Data().string());
         engine::App::SetPackagedAssetsPath(Packaged().string());
+        engine::Preferences::Reload();
         logId_ = engine::LogStream::Subscribe([this](const std::string& text, const std::string&, engine::LogType type) {
             std::lock_guard lock(mutex_);
             lines_.push_back({text, type, engine::Time::TimeSinceStart()});
