@@ -23,6 +23,8 @@
 #include "engine/ui/Text.h"
 #include "foundation/FLogSaver.h"
 #include "launcher/LocalBootstrap.h"
+#include "launcher/LocalNewVersionForm.h"
+#include "launcher/LocalPrivacyForm.h"
 #include "launcher/LocalSettings.h"
 
 #if __has_include("RemoteRoad.h")
@@ -141,7 +143,9 @@ int main(int argc, char** argv) {
     auto& loop = engine::FrameLoop::Instance();
     loop.SetClock(std::make_unique<engine::RealClock>(options.targetFps));
 
-    LocalBootstrap::Register({.settings = settings});
+    LocalBootstrap::Register({.settings = settings,
+                              .privacyForm = LocalPrivacyForm::CreateTemplate(),
+                              .newVersionForm = LocalNewVersionForm::CreateTemplate()});
     engine::Scenes::Load(LocalBootstrap::kScenePath);
 
     engine::ui::TerminalOptions terminal;

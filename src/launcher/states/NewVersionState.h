@@ -1,5 +1,6 @@
 #pragma once
-// Launcher state NewVersionState: not built yet; entering it logs one error line and requests no change.
+// The forced store update: shows the new-version form from the controller's template under its canvas and
+// stays there (it requests no other state). Main thread only.
 #include "launcher/LocalLoadingState.h"
 
 class NewVersionState : public LocalLoadingState {
