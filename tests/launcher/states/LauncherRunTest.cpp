@@ -15,8 +15,8 @@
 #include "StatesTestKit.h"
 #include "engine/App.h"
 #include "engine/Preferences.h"
-#include "support/DevServer.h"
-#include "support/VersionService.h"
+#include "devserver/DevServer.h"
+#include "devserver/VersionService.h"
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
