@@ -15,7 +15,6 @@ using engine::LogType;
 
 TEST(NewVersionStateTest, TheFormOpensTheStorePageOnEveryClickAndTheLauncherStaysThere) {
     statestest::StatesFixture f;
-    engine::App::SetIdentifier("com.example.lantern");
     f.controller->m_LoadNewVersionTemplate = LocalNewVersionForm::CreateTemplate();
     f.Start<NewVersionState>();
     EXPECT_EQ(f.Texts().back(), "NewVersionState: Enter");
@@ -30,7 +29,8 @@ TEST(NewVersionStateTest, TheFormOpensTheStorePageOnEveryClickAndTheLauncherStay
     ASSERT_EQ(forms[0].labels, std::vector<std::string>{"Go"});
     for (int i = 0; i < 3; ++i) forms[0].buttons[0]->Click();
 
-    const std::string url = "https://play.google.com/store/apps/details?id=com.example.lantern";
+    const std::string url = "https://play.google.com/store/apps/details?id=" + engine::App::Identifier();
+    ASSERT_FALSE(engine::App::Identifier().empty());
     EXPECT_EQ(engine::App::OpenedUrls(), std::vector<std::string>(3, url));
     EXPECT_EQ(f.Count("Url:" + url), 3);
     f.Frames(100);
