@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 APP = $(BUILD)/app/bin/lantern-launcher
 
-.PHONY: all deps configure build test run test-asan clean
+.PHONY: all deps configure build test run test-asan test-tsan clean
 
 all: build
 
@@ -24,6 +24,13 @@ run: build
 
 test-asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DLANTERN_ASAN=ON -DLANTERN_BUILD_BENCH=OFF"
+
+# Any report fails its test (exit code 66) without stopping at the first one.
+TSAN_OPTIONS_ALL = suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=0 exitcode=66 second_deadlock_stack=1
+
+test-tsan:
+	$(MAKE) build BUILD=build-tsan CMAKE_FLAGS="-DLANTERN_TSAN=ON -DLANTERN_BUILD_BENCH=OFF"
+	cd build-tsan && TSAN_OPTIONS="$(TSAN_OPTIONS_ALL)" ctest --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)

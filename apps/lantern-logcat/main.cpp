@@ -15,7 +15,7 @@
 #include "engine/App.h"
 #include "foundation/FDataSaver.h"
 #include "foundation/LogRecords.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 namespace fs = std::filesystem;
 

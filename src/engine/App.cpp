@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 
+#include "common/Listeners.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 
@@ -29,14 +30,12 @@ struct AppState {
     std::mutex mutex;
     std::string dataPath, appDir, packagedPath;
     std::string identifier = "com.lantern.client";
-    std::string version = "1.0.0";
     RuntimePlatform platform = RuntimePlatform::Android;
     std::string language;
     bool runInBackground = false;
     std::vector<std::string> openedUrls;
     std::function<void(const std::string&)> opener;
-    std::map<int, std::function<void()>> lowMemory;
-    int nextListener = 1;
+    common::ListenerList<> lowMemory;
     int sleepTimeout = Device::kSystemSetting;
     std::string deviceId;
 };
@@ -206,21 +205,6 @@ std::string App::Identifier() {
     std::lock_guard lock(s.mutex);
     return s.identifier;
 }
-void App::SetIdentifier(std::string identifier) {
-    auto& s = S();
-    std::lock_guard lock(s.mutex);
-    s.identifier = std::move(identifier);
-}
-std::string App::Version() {
-    auto& s = S();
-    std::lock_guard lock(s.mutex);
-    return s.version;
-}
-void App::SetVersion(std::string version) {
-    auto& s = S();
-    std::lock_guard lock(s.mutex);
-    s.version = std::move(version);
-}
 RuntimePlatform App::Platform() {
     auto& s = S();
     std::lock_guard lock(s.mutex);
@@ -288,14 +272,12 @@ void App::UseSystemUrlOpener() { SetUrlOpener(SpawnOpener); }
 int App::AddLowMemoryListener(std::function<void()> listener) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    int id = s.nextListener++;
-    s.lowMemory[id] = std::move(listener);
-    return id;
+    return s.lowMemory.Add(std::move(listener));
 }
 void App::RemoveLowMemoryListener(int id) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    s.lowMemory.erase(id);
+    s.lowMemory.Remove(id);
 }
 void App::NotifyLowMemory() {
     FrameLoop::Instance().Post(Stage::Update, [] {
@@ -303,7 +285,7 @@ void App::NotifyLowMemory() {
         {
             auto& s = S();
             std::lock_guard lock(s.mutex);
-            for (auto& [id, fn] : s.lowMemory) listeners.push_back(fn);
+            listeners = s.lowMemory.Snapshot();
         }
         for (auto& fn : listeners) fn();
     });

@@ -26,9 +26,6 @@ public:
     static void SetPackagedAssetsPath(std::string path);
 
     static std::string Identifier();
-    static void SetIdentifier(std::string identifier);
-    static std::string Version();
-    static void SetVersion(std::string version);
     static RuntimePlatform Platform();
     static void SetPlatform(RuntimePlatform platform);
     // Language from LC_ALL / LC_MESSAGES / LANG, as an English name ("English", "Chinese", ...).

@@ -24,19 +24,9 @@ std::string Component::ToString() const {
     return owner_ ? owner_->Name() + " (" + Name() + ")" : Name();
 }
 
-int Component::AddDestroyListener(std::function<void()> listener) {
-    int id = nextListenerId_++;
-    destroyListeners_.emplace_back(id, std::move(listener));
-    return id;
-}
+int Component::AddDestroyListener(std::function<void()> listener) { return destroyListeners_.Add(std::move(listener)); }
 
-void Component::RemoveDestroyListener(int id) {
-    for (auto it = destroyListeners_.begin(); it != destroyListeners_.end(); ++it)
-        if (it->first == id) {
-            destroyListeners_.erase(it);
-            return;
-        }
-}
+void Component::RemoveDestroyListener(int id) { destroyListeners_.Remove(id); }
 
 bool Component::ReceiveMessage(const std::string&, const std::string&) { return false; }
 
@@ -60,19 +50,15 @@ void Component::RunDestroy() {
     auto guarded = [this](auto&& body) {
         try {
             body();
-        } catch (const std::exception& e) {
-            Log::Exception(e);
         } catch (...) {
-            Log::Exception("non-standard exception while destroying " + ToString());
+            Log::CurrentException("while destroying " + ToString());
         }
     };
     if (created_) {
         if (enabled_ && owner_ && owner_->ActiveInHierarchy()) guarded([this] { OnDisable(); });
         guarded([this] { OnDestroy(); });
     }
-    auto listeners = std::move(destroyListeners_);
-    destroyListeners_.clear();
-    for (auto& [id, fn] : listeners) guarded(fn);
+    for (auto& fn : destroyListeners_.TakeAll()) guarded(fn);
     MarkDestroyed();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // A behaviour attached to a scene object, with the lifecycle hooks the frame loop calls.
+// Threads: main thread only; the hooks run there.
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/Listeners.h"
 #include "engine/Object.h"
 
 namespace engine {
@@ -45,8 +47,6 @@ protected:
 
 private:
     friend class SceneObject;
-class Object;
-void DestroyNow(Object* object);
     friend class FrameLoop;
     friend class Scenes;
     friend void DestroyNow(Object*);
@@ -60,8 +60,7 @@ void DestroyNow(Object* object);
     bool created_ = false;
     bool started_ = false;
     bool destroyRan_ = false;
-    int nextListenerId_ = 1;
-    std::vector<std::pair<int, std::function<void()>>> destroyListeners_;
+    common::ListenerList<> destroyListeners_;
 };
 
 }  // namespace engine

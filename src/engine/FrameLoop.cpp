@@ -130,10 +130,8 @@ void FrameLoop::RunBatch(Stage stage, Batch& taken) {
     auto run = [stage](auto&& body) {
         try {
             body();
-        } catch (const std::exception& e) {
-            Log::Exception(e);
         } catch (...) {
-            Log::Exception("non-standard exception in work queued for " + std::string(ToString(stage)));
+            Log::CurrentException("in work queued for " + std::string(ToString(stage)));
         }
     };
     auto runWork = [&](Work& w) {
@@ -187,10 +185,8 @@ void FrameLoop::RunComponents(Stage stage) {
             } else if (stage == Stage::LateUpdate && c->started_) {
                 c->OnLateUpdate();
             }
-        } catch (const std::exception& e) {
-            Log::Exception(e);
         } catch (...) {
-            Log::Exception("non-standard exception in " + c->ToString());
+            Log::CurrentException("in " + c->ToString());
         }
     }
 }

@@ -92,6 +92,16 @@ void Log::Exception(std::string_view message, std::string_view stackTrace) {
     Write(LogType::Exception, message, stackTrace);
 }
 
+void Log::CurrentException(std::string_view where) {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Exception(e);
+    } catch (...) {
+        Exception("non-standard exception " + std::string(where));
+    }
+}
+
 void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
     std::string condition(message);
     std::string trace(stackTrace);

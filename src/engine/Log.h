@@ -32,6 +32,9 @@ public:
     static void Assertion(std::string_view message);
     static void Exception(const std::exception& error);
     static void Exception(std::string_view message, std::string_view stackTrace = {});
+    // Inside a catch block: logs the exception being handled, one not derived from std::exception as
+    // "non-standard exception <where>".
+    static void CurrentException(std::string_view where);
     static void Write(LogType type, std::string_view message, std::string_view stackTrace = {});
 
     // Console output (stderr). Off: subscribers still see every line.

@@ -1,12 +1,12 @@
 #include "engine/PackagedResources.h"
 
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include <fmt/format.h>
 
+#include "common/Files.h"
+#include "common/SafeName.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 
@@ -22,16 +22,6 @@ struct ResourcesState {
 ResourcesState& S() {
     static ResourcesState* s = new ResourcesState();
     return *s;
-}
-
-// The name as a path relative to the resources folder, or none when it would point elsewhere.
-std::optional<fs::path> RelativeName(const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
-    fs::path p(name);
-    if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return std::nullopt;
-    p = p.lexically_normal();
-    if (p.empty() || p == "." || *p.begin() == "..") return std::nullopt;
-    return p;
 }
 
 }  // namespace
@@ -52,7 +42,7 @@ void PackagedResources::SetResourcesPath(std::string path) {
 }
 
 std::optional<std::string> PackagedResources::Find(const std::string& name) {
-    auto rel = RelativeName(name);
+    auto rel = common::SafeRelativePath(name);
     if (!rel) return std::nullopt;
     fs::path base = fs::path(ResourcesPath()) / *rel;
     for (const char* suffix : {"", ".txt", ".json"}) {
@@ -67,14 +57,13 @@ std::optional<std::string> PackagedResources::Find(const std::string& name) {
 std::optional<std::string> PackagedResources::LoadText(const std::string& name) {
     auto file = Find(name);
     if (!file) return std::nullopt;
-    std::ifstream in(*file, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
-        Log::Error(fmt::format("PackagedResources: cannot read {}", *file));
+    std::string out;
+    try {
+        out = common::ReadWholeFile(*file);
+    } catch (const common::IoError& e) {
+        Log::Error(fmt::format("PackagedResources: cannot read {}: {}", *file, e.what()));
         return std::nullopt;
     }
-    std::string out = std::move(text).str();
     if (out.rfind("\xEF\xBB\xBF", 0) == 0) out.erase(0, 3);
     return out;
 }

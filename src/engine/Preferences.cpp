@@ -1,8 +1,6 @@
 #include "engine/Preferences.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +21,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "common/Digest.h"
+#include "common/Files.h"
+#include "common/Utf.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 
@@ -70,58 +71,9 @@ std::uint32_t Crc32(const std::string& data) {
     return crc ^ 0xFFFFFFFFu;
 }
 
-bool IsValidUtf8(const std::string& s) {
-    std::size_t i = 0, n = s.size();
-    while (i < n) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len;
-        std::uint32_t cp;
-        if (c < 0x80) { ++i; continue; }
-        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-        else return false;
-        if (i + len > n) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
-std::string ToHex(const std::string& s) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    out.reserve(s.size() * 2);
-    for (unsigned char c : s) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-    }
-    return out;
-}
-
-std::string FromHex(const std::string& hex) {
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        throw std::runtime_error("bad hex text");
-    };
-    if (hex.size() % 2) throw std::runtime_error("bad hex text");
-    std::string out;
-    out.reserve(hex.size() / 2);
-    for (std::size_t i = 0; i < hex.size(); i += 2) out.push_back(static_cast<char>(nibble(hex[i]) * 16 + nibble(hex[i + 1])));
-    return out;
-}
-
 void PutText(Json& obj, const char* plain, const char* hex, const std::string& text) {
-    if (IsValidUtf8(text)) obj[plain] = text;
-    else obj[hex] = ToHex(text);
+    if (common::text::IsValidUtf8(text)) obj[plain] = text;
+    else obj[hex] = common::HexEncode(text);
 }
 
 std::string GetText(const Json& obj, const char* plain, const char* hex) {
@@ -131,7 +83,7 @@ std::string GetText(const Json& obj, const char* plain, const char* hex) {
     }
     if (auto it = obj.find(hex); it != obj.end()) {
         if (!it->is_string()) throw std::runtime_error(fmt::format("\"{}\" is not a string", hex));
-        return FromHex(it->get<std::string>());
+        return common::HexDecode(it->get<std::string>());
     }
     throw std::runtime_error(fmt::format("entry without \"{}\"", plain));
 }
@@ -231,32 +183,6 @@ std::map<std::string, Value> Parse(const std::string& data) {
     return out;
 }
 
-std::string Errno(int err) { return std::strerror(err); }
-
-// Reads the whole file. nullopt when it does not exist; throws on any other error.
-std::optional<std::string> ReadFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        throw std::runtime_error("cannot open: " + Errno(errno));
-    }
-    std::string data;
-    char buf[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            throw std::runtime_error("cannot read: " + Errno(err));
-        }
-        if (n == 0) break;
-        data.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return data;
-}
-
 bool Exists(const std::string& path) {
     struct stat st{};
     return ::lstat(path.c_str(), &st) == 0;
@@ -274,24 +200,6 @@ std::string CorruptName(const std::string& path) {
     return name;
 }
 
-// Temp files left by processes that died while saving: "<file>.tmp-<pid>".
-void RemoveStaleTemps(const std::string& path) {
-    fs::path p(path);
-    std::string prefix = p.filename().string() + ".tmp-";
-    DIR* dir = ::opendir(p.parent_path().c_str());
-    if (!dir) return;
-    while (dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
-        if (name.rfind(prefix, 0) != 0) continue;
-        std::string pidText = name.substr(prefix.size());
-        if (pidText.empty() || pidText.find_first_not_of("0123456789") != std::string::npos) continue;
-        long pid = std::strtol(pidText.c_str(), nullptr, 10);
-        bool alive = pid > 0 && pid != ::getpid() && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-        if (!alive) ::unlink((p.parent_path() / name).c_str());
-    }
-    ::closedir(dir);
-}
-
 // Loads the store when not yet loaded. Lines for the engine log go to `errors` (written after unlocking).
 void EnsureLoaded(Store& s, std::vector<std::string>& errors) {
     if (s.loaded) return;
@@ -300,10 +208,10 @@ void EnsureLoaded(Store& s, std::vector<std::string>& errors) {
     s.keepOffDisk = false;
     s.entries.clear();
     s.path = (fs::path(App::PersistentDataPath()) / Preferences::kFileName).string();
-    RemoveStaleTemps(s.path);
+    common::RemoveStaleTempFiles(s.path);
     std::string reason;
     try {
-        auto data = ReadFile(s.path);
+        auto data = common::ReadFileIfExists(s.path);
         if (!data) return;
         s.entries = Parse(*data);
         return;
@@ -321,7 +229,7 @@ void EnsureLoaded(Store& s, std::vector<std::string>& errors) {
         s.keepOffDisk = true;
         errors.push_back(fmt::format("Preferences: the store {} is corrupt ({}) and could not be moved aside ({}); "
                                      "the preferences start empty and will not be saved over it",
-                                     s.path, reason, Errno(err)));
+                                     s.path, reason, std::strerror(err)));
     }
 }
 
@@ -365,45 +273,6 @@ T GetAs(const std::string& key, T fallback) {
     if (it == a->entries.end()) return fallback;
     if (auto* v = std::get_if<T>(&it->second)) return *v;
     return fallback;
-}
-
-// Writes data to path through "<path>.tmp-<pid>": write, fsync, rename, fsync of the folder.
-void WriteAtomically(const std::string& path, const std::string& data) {
-    fs::path folder = fs::path(path).parent_path();
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) throw std::runtime_error(fmt::format("cannot create {}: {}", folder.string(), ec.message()));
-    std::string tmp = path + ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error(fmt::format("cannot create {}: {}", tmp, Errno(errno)));
-    auto fail = [&](const std::string& what) {
-        int err = errno;
-        if (fd >= 0) ::close(fd);
-        ::unlink(tmp.c_str());
-        throw std::runtime_error(fmt::format("{}: {}", what, Errno(err)));
-    };
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("cannot write " + tmp);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) fail("cannot sync " + tmp);
-    int rc = ::close(fd);
-    fd = -1;
-    if (rc != 0) fail("cannot close " + tmp);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) fail("cannot rename " + tmp + " to " + path);
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) throw std::runtime_error(fmt::format("cannot open {}: {}", folder.string(), Errno(errno)));
-    if (::fsync(dfd) != 0) {
-        int err = errno;
-        ::close(dfd);
-        throw std::runtime_error(fmt::format("cannot sync {}: {}", folder.string(), Errno(err)));
-    }
-    ::close(dfd);
 }
 
 }  // namespace
@@ -466,7 +335,7 @@ bool Preferences::Save() {
         return false;
     }
     try {
-        WriteAtomically(a->path, Serialize(a->entries));
+        common::WriteFileAtomic(a->path, Serialize(a->entries), {.mode = 0600, .createFolder = true});
     } catch (const std::exception& e) {
         a.Errors().push_back(fmt::format("Preferences: saving {} failed: {}", a->path, e.what()));
         return false;

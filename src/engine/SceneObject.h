@@ -1,5 +1,6 @@
 #pragma once
 // A node of a scene: active flag, parent/children, components.
+// Threads: main thread only.
 #include <memory>
 #include <string>
 #include <type_traits>

@@ -1,5 +1,6 @@
 #pragma once
 // Scenes built by registered builders, single and additive loading, the persistent scene, lookups.
+// Threads: main thread only.
 #include <functional>
 #include <memory>
 #include <string>

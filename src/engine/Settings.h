@@ -23,6 +23,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/Error.h"
+#include "common/Traits.h"
+
 // ---- preprocessor helpers: LANTERN_PP_FOR_EACH(m, ctx, a, b, ...) expands to m(ctx, a) m(ctx, b) ...
 #define LANTERN_PP_PARENS ()
 #define LANTERN_PP_EXPAND(...) LANTERN_PP_EXPAND3(LANTERN_PP_EXPAND3(LANTERN_PP_EXPAND3(LANTERN_PP_EXPAND3(__VA_ARGS__))))
@@ -60,10 +63,11 @@
 namespace engine {
 
 // A settings asset that is missing, not JSON, or holds a value of the wrong type.
-class SettingsError : public std::runtime_error {
+class SettingsError : public common::Error {
 public:
     SettingsError(std::string asset, std::string key, const std::string& message)
-        : std::runtime_error(message), asset_(std::move(asset)), key_(std::move(key)) {}
+        : Error(message), asset_(std::move(asset)), key_(std::move(key)) {}
+    const char* Kind() const noexcept override { return "SettingsError"; }
     const std::string& Asset() const { return asset_; }
     // Path of the offending key ("Outer.Inner", "List[2]"); empty for errors of the whole asset.
     const std::string& Key() const { return key_; }
@@ -100,10 +104,7 @@ concept Struct = requires(T& t) { LanternSettingsFields(t, [](const char*, auto&
 template <class T>
 concept NamedEnum = std::is_enum_v<T> && requires(T e) { LanternEnumNames(e); };
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+using common::IsOptional;
 template <class T>
 struct IsVector : std::false_type {};
 template <class T, class A>

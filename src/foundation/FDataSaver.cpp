@@ -3,84 +3,30 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
-#include "foundation/errors.h"
-#include "foundation/text/Utf16.h"
+#include "common/Error.h"
+#include "common/Files.h"
+#include "common/SafeName.h"
+#include "common/Utf.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::atomic<std::shared_ptr<const std::string>> g_root{nullptr};
+// The root folder; read by logging threads while the main thread may set it.
+std::mutex g_rootMutex;
+std::string g_root;
 
-// Walks UTF-8 text as UTF-16 units. Three-byte forms of surrogates (ED A0..BF xx) are read as the
-// surrogate unit itself, so texts returned by Encode decode back exactly; other invalid bytes are read
-// as U+FFFD, one per byte.
-template <class Fn>
-void ForEachUnit(std::string_view s, Fn&& fn) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        std::size_t len = 0;
-        char32_t cp = 0;
-        char32_t min = 0;
-        if (b0 < 0x80) {
-            fn(static_cast<char16_t>(b0));
-            ++i;
-            continue;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            len = 2, cp = b0 & 0x1F, min = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            len = 3, cp = b0 & 0x0F, min = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            len = 4, cp = b0 & 0x07, min = 0x10000;
-        }
-        bool ok = len != 0 && i + len <= s.size();
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            ok = (b & 0xC0) == 0x80;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        ok = ok && cp >= min && cp <= 0x10FFFF;
-        if (!ok) {
-            fn(char16_t(0xFFFD));
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            fn(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            fn(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-        } else {
-            fn(static_cast<char16_t>(cp));
-        }
-        i += len;
-    }
-}
-
-// Writes units as UTF-8; keepLoneSurrogates writes a lone surrogate as its three-byte form, otherwise
-// as U+FFFD.
-std::string UnitsToText(const std::u16string& units, bool keepLoneSurrogates) {
-    std::string out;
-    out.reserve(units.size() + units.size() / 4);
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char16_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            foundation::text::AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-            ++i;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            foundation::text::AppendUtf8(out, keepLoneSurrogates ? u : 0xFFFD);
-        } else {
-            foundation::text::AppendUtf8(out, u);
-        }
-    }
-    return out;
+std::string Root() {
+    std::lock_guard lock(g_rootMutex);
+    return g_root;
 }
 
 std::u16string Shift(std::string_view text, char16_t delta) {
@@ -92,45 +38,23 @@ std::u16string Shift(std::string_view text, char16_t delta) {
         units.push_back(static_cast<char16_t>(static_cast<unsigned char>(text[i]) + delta));
     }
     if (i < text.size()) {
-        ForEachUnit(text.substr(i), [&](char16_t u) { units.push_back(static_cast<char16_t>(u + delta)); });
+        // Three-byte forms of surrogates are read as the surrogate unit, so texts returned by Encode decode
+        // back exactly.
+        foundation::text::ForEachUtf16Unit(
+            text.substr(i), [&](char16_t u) { units.push_back(static_cast<char16_t>(u + delta)); },
+            foundation::text::SurrogateForms::Units);
     }
     return units;
 }
 
-std::string ReadAll(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path);
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            throw std::system_error(err, std::generic_category(), "cannot read " + path);
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
-}
-
-bool IsPlainFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name) {
-        if (c == '/' || c == '\\' || c == '\0') return false;
-    }
-    return true;
-}
+bool IsPlainFileName(const std::string& name) { return common::IsSafeName(name, {.portableOnly = false}); }
 
 std::string RootOrThrow() {
-    auto root = g_root.load();
-    if (!root || root->empty()) {
+    std::string root = Root();
+    if (root.empty()) {
         throw foundation::InvalidOperationError("FDataSaver has no root folder: call FDataSaver.Init or start the log saver first");
     }
-    return *root;
+    return root;
 }
 
 // Logs and answers false when the file's folder or the file is missing. A folder or file that cannot
@@ -151,24 +75,25 @@ bool DataFileExists(const fs::path& file) {
 }  // namespace
 
 void FDataSaver::Init(std::string persistentDataPath) {
-    g_root.store(std::make_shared<const std::string>(std::move(persistentDataPath)));
+    std::lock_guard lock(g_rootMutex);
+    g_root = std::move(persistentDataPath);
 }
 
 std::string FDataSaver::RootFolder() {
-    auto root = g_root.load();
-    return root ? *root : std::string();
+    return Root();
 }
 
 std::string FDataSaver::Encode(std::string_view str) {
-    return UnitsToText(Shift(str, kScrambleShift), true);
+    return foundation::text::FromUtf16(Shift(str, kScrambleShift), foundation::text::LoneSurrogates::Keep);
 }
 
 std::string FDataSaver::Decode(std::string_view str) {
-    return UnitsToText(Shift(str, static_cast<char16_t>(0x10000 - kScrambleShift)), true);
+    return foundation::text::FromUtf16(Shift(str, static_cast<char16_t>(0x10000 - kScrambleShift)),
+                                      foundation::text::LoneSurrogates::Keep);
 }
 
 std::string FDataSaver::EncodeForFile(std::string_view str) {
-    return UnitsToText(Shift(str, kScrambleShift), false);
+    return foundation::text::FromUtf16(Shift(str, kScrambleShift), foundation::text::LoneSurrogates::Replace);
 }
 
 void FDataSaver::AppendAllBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
@@ -228,7 +153,9 @@ std::string FDataSaver::DisplayPath(std::string path) {
 std::string FDataSaver::ToAscii(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    ForEachUnit(utf8, [&](char16_t u) { out.push_back(u < 0x80 ? static_cast<char>(u) : '?'); });
+    foundation::text::ForEachUtf16Unit(
+        utf8, [&](char16_t u) { out.push_back(u < 0x80 ? static_cast<char>(u) : '?'); },
+        foundation::text::SurrogateForms::Units);
     return out;
 }
 
@@ -253,7 +180,7 @@ bool FDataSaver::ReadDataFile(const std::string& path, std::string& asciiText) {
     if (!DataFileExists(file)) return false;
     std::string bytes;
     try {
-        bytes = ReadAll(path);
+        bytes = common::ReadWholeFile(path);
         FDebug::Log("Loaded Data from: " + DisplayPath(path));
     } catch (const std::exception& e) {
         FDebug::LogWarning("Failed To Load Data from: " + DisplayPath(path));

@@ -1,6 +1,8 @@
 #pragma once
 // FDataSaver: files under one root folder (the persistent-data folder once log capture runs): the log
 // files' append and scrambler, raw byte append, and small JSON data files of the game.
+// Threads: any thread. The root folder is shared under a lock; writes to one file from two threads at once
+// are not ordered (the log saver writes from one thread at a time).
 #include <cstdint>
 #include <span>
 #include <string>

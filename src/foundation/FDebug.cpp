@@ -1,18 +1,38 @@
 #include "foundation/FDebug.h"
 
+#include <mutex>
+
 #include "engine/Log.h"
-#include "foundation/text/Utf16.h"
+#include "common/Utf.h"
 
 namespace {
 
 std::atomic<std::int32_t> g_logLevel{static_cast<std::int32_t>(FLogLevel::Verbose)};
 std::atomic<std::int32_t> g_maxStrLen{1000};
 
-using Slot = std::atomic<std::shared_ptr<const FDebug::HookFunction>>;
+// The three hook functions. A hook is copied out under the lock and called outside it, so a hook may log
+// or replace itself. Never destroyed: threads may still log while statics go.
+struct Slots {
+    std::mutex mutex;
+    std::shared_ptr<const FDebug::HookFunction> functions[3];
+};
 
-Slot& SlotAt(int index) {
-    static Slot* slots = new Slot[3];
-    return slots[index];
+Slots& TheSlots() {
+    static Slots* slots = new Slots;
+    return *slots;
+}
+
+std::shared_ptr<const FDebug::HookFunction> Load(int index) {
+    Slots& s = TheSlots();
+    std::lock_guard lock(s.mutex);
+    return s.functions[index];
+}
+
+void Store(int index, std::shared_ptr<const FDebug::HookFunction> function) {
+    Slots& s = TheSlots();
+    std::unique_lock lock(s.mutex);
+    s.functions[index].swap(function);
+    lock.unlock();  // the old function is freed outside the lock
 }
 
 }  // namespace
@@ -22,24 +42,24 @@ FDebug::Hook FDebug::OnWarning{1};
 FDebug::Hook FDebug::OnError{2};
 
 FDebug::Hook& FDebug::Hook::operator=(HookFunction function) {
-    SlotAt(slot_).store(function ? std::make_shared<const HookFunction>(std::move(function)) : nullptr);
+    Store(slot_, function ? std::make_shared<const HookFunction>(std::move(function)) : nullptr);
     return *this;
 }
 
 FDebug::Hook& FDebug::Hook::operator=(std::nullptr_t) {
-    SlotAt(slot_).store(nullptr);
+    Store(slot_, nullptr);
     return *this;
 }
 
-FDebug::Hook::operator bool() const { return SlotAt(slot_).load() != nullptr; }
+FDebug::Hook::operator bool() const { return Load(slot_) != nullptr; }
 
 FDebug::HookFunction FDebug::Hook::Get() const {
-    auto current = SlotAt(slot_).load();
+    auto current = Load(slot_);
     return current ? *current : HookFunction();
 }
 
 bool FDebug::Hook::Invoke(const std::string& text) const {
-    auto current = SlotAt(slot_).load();
+    auto current = Load(slot_);
     if (!current) return false;
     (*current)(text);
     return true;

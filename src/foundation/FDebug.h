@@ -15,8 +15,9 @@
 #include <fmt/args.h>
 #include <fmt/format.h>
 
+#include "common/Error.h"
+#include "common/Traits.h"
 #include "engine/Object.h"
-#include "foundation/errors.h"
 
 enum class FLogLevel : std::int32_t { Verbose = 0, Warning = 1, Error = 2, None = 3 };
 
@@ -28,10 +29,7 @@ template <class T>
 std::string TextOf(const T& value);
 
 namespace detail {
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+using common::IsOptional;
 template <class T>
 struct IsSmartPointer : std::false_type {};
 template <class T, class D>

@@ -16,7 +16,7 @@
 #include "foundation/FDataSaver.h"
 #include "foundation/LogRecords.h"
 #include "foundation/ZipWrapper.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 namespace fs = std::filesystem;
 

@@ -1,14 +1,14 @@
 #include "foundation/Global.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "common/Files.h"
+#include "common/SafeName.h"
 #include "engine/App.h"
 #include "engine/SceneObject.h"
 #include "engine/Scenes.h"
 #include "foundation/FDebug.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 namespace fs = std::filesystem;
 
@@ -36,23 +36,19 @@ Global& Global::Instance() {
 void Global::SetExternalDebug(bool useExternalFile, const std::string& externalUri) {
     FDebug::LogFormat("useExternalFile:{0}", useExternalFile);
     if (!useExternalFile) return;
-    const fs::path relative(externalUri);
     // The override is a file of the persistent-data folder; other places are not read.
-    bool climbs = false;
-    for (const auto& part : relative.lexically_normal()) climbs = climbs || part == "..";
-    if (externalUri.empty() || relative.is_absolute() || climbs) {
+    const auto relative = common::SafeRelativePath(externalUri);
+    if (!relative) {
         FDebug::LogWarning("External debug settings ignored: \"" + externalUri +
                            "\" is not a relative path inside the persistent-data folder");
         return;
     }
-    const fs::path path = fs::path(engine::App::PersistentDataPath()) / relative;
+    const fs::path path = fs::path(engine::App::PersistentDataPath()) / *relative;
     std::error_code ec;
     // Only a file overrides; a folder or anything else at the path is no override file.
     if (!fs::is_regular_file(path, ec)) return;
     try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw foundation::InvalidDataError("cannot read the file");
-        const std::string text(std::istreambuf_iterator<char>(in), {});
+        const std::string text = common::ReadWholeFile(path.string());
         auto fresh = std::make_shared<::DebugSettings>();
         engine::FillSettingsFromJson(*fresh, nlohmann::ordered_json::parse(text), path.string(),
                                      engine::SettingsOptions{.ignoreKeyCase = true});

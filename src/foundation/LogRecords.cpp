@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include <fmt/format.h>
 
 #include "foundation/FDataSaver.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
+#include "common/Files.h"
 
 namespace fs = std::filesystem;
 
@@ -49,9 +48,11 @@ bool IsTypeLine(std::string_view s) {
 }
 
 std::string ReadFileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InvalidDataError("cannot open " + path.string());
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    try {
+        return common::ReadWholeFile(path.string());
+    } catch (const common::IoError& e) {
+        throw InvalidDataError(e.what());
+    }
 }
 
 bool IsZip(const std::string& bytes) { return bytes.size() >= 4 && bytes.compare(0, 4, "PK\x03\x04") == 0; }

@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "engine/Log.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "foundation/Value.h"
+#include "common/Value.h"
 
 class SdkDataAdapter {
 public:

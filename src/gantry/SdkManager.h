@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Value.h"
+#include "common/Value.h"
 #include "gantry/FacebookInfo.h"
 #include "gantry/OrderInfo.h"
 #include "gantry/ProductDetail.h"
@@ -50,57 +50,57 @@ public:
     // The installed implementation; null until one installs itself. Readable from any thread.
     static SdkManager* Instance() { return s_Instance.load(std::memory_order_acquire); }
 
-    // 0-1: whether the account has a Facebook binding whose profile was requested.
+    // Whether the account has a Facebook binding whose profile was requested.
     virtual bool IsFacebookBinded() const = 0;
     virtual void SetIsFacebookBinded(bool value) = 0;
-    // 2: the implementation's store; lives as long as the implementation.
+    // The implementation's store; lives as long as the implementation.
     virtual SdkDataAdapter& SdkData() = 0;
-    // 3-4: the Facebook profile summary of the logged-in account.
+    // The Facebook profile summary of the logged-in account.
     virtual FacebookInfo FbInfo() const = 0;
     virtual void SetFbInfo(FacebookInfo value) = 0;
-    // 5-6: set by the game; called each time the implementation has stored a profile in FbInfo.
+    // Set by the game; called each time the implementation has stored a profile in FbInfo.
     virtual Action FbBindCallback() const = 0;
     virtual void SetFbBindCallback(Action value) = 0;
 
-    // 7: starts the SDK; exactly one callback runs, once.
+    // Starts the SDK; exactly one callback runs, once.
     virtual void InitSDK(TextCallback onSuccess, TextCallback onFailed) = 0;
-    // 8: onSuccess with the logged-in user's record, or onFailed with a message.
+    // onSuccess with the logged-in user's record, or onFailed with a message.
     virtual void Login(LoginCallback onSuccess, TextCallback onFailed) = 0;
-    // 9: binds the account to Facebook; the profile may follow later through FbInfo and FbBindCallback.
+    // Binds the account to Facebook; the profile may follow later through FbInfo and FbBindCallback.
     virtual void BindFacebookAccount(TextCallback onSuccess, TextCallback onFailed) = 0;
-    // 10: uploads the role facts set before; no answer.
+    // Uploads the role facts set before; no answer.
     virtual void UploadRoleInfo() = 0;
-    // 11: shows the questionnaire.
+    // Shows the questionnaire.
     virtual void Questionnaire(TextCallback onSuccess, TextCallback onFailed) = 0;
-    // 12: opens the customer-service chat with the current role facts; no answer.
+    // Opens the customer-service chat with the current role facts; no answer.
     virtual void Complaint() = 0;
-    // 13: rewarded ad for the placement; adCallback once per reported ad event.
+    // Rewarded ad for the placement; adCallback once per reported ad event.
     virtual void ShowRewardAd(const std::string& placement, AdCallback adCallback) = 0;
-    // 14: interstitial ad; adCallback as above.
+    // Interstitial ad; adCallback as above.
     virtual void ShowInterstitialAd(AdCallback adCallback) = 0;
-    // 15: starts a purchase.
+    // Starts a purchase.
     virtual void BuyProduct(const OrderInfo& product, TextCallback onSuccess, TextCallback onFailed) = 0;
-    // 16: onSuccess with one entry per product the store knows, or onFailed with a message.
+    // onSuccess with one entry per product the store knows, or onFailed with a message.
     virtual void GetProductDetails(const std::vector<std::string>& productIds, ProductDetailsCallback onSuccess,
                                    TextCallback onFailed) = 0;
-    // 17: asks the billing service to recover earlier purchases; no answer.
+    // Asks the billing service to recover earlier purchases; no answer.
     virtual void Recover() = 0;
-    // 18: properties sent with every later event; entries may be added to the given map.
+    // Properties sent with every later event; entries may be added to the given map.
     virtual void TDAnalyticsInitProperties(foundation::Dictionary& baseProperties) = 0;
-    // 19: an analytics event; entries may be added to a given map.
+    // An analytics event; entries may be added to a given map.
     virtual void TDAnalyticsTrack(const std::string& eventName, foundation::Dictionary* properties = nullptr) = 0;
-    // 20: the analytics step event of the client's start-up steps.
+    // The analytics step event of the client's start-up steps.
     virtual void TDTrack_ClientGuildStep(std::int32_t stepId, const std::string& roleId = "",
                                          std::int64_t roleCreateTime = 0) = 0;
-    // 21: an attribution event.
+    // An attribution event.
     virtual void AdjustTrack(const std::string& eventName, const std::string& eventToken,
                              foundation::Dictionary* properties = nullptr) = 0;
-    // 22: an attribution revenue event.
+    // An attribution revenue event.
     virtual void TrackRevenue(const std::string& eventName, const std::string& eventToken, double price,
                               const std::string& currency, foundation::Dictionary* properties) = 0;
-    // 23: the platform id (the game service's server cluster).
+    // The platform id (the game service's server cluster).
     virtual std::string GetPlatformId() = 0;
-    // 24-31: game facts that later operations carry.
+    // Game facts that later operations carry.
     virtual void SetPlatformId(const std::string& platformId) = 0;
     virtual void SetRoleName(const std::string& roleName) = 0;
     virtual void SetRoleId(const std::string& roleId) = 0;
@@ -112,11 +112,11 @@ public:
     virtual void SetGameLogicInfo(const std::string& roleName, const std::string& roleId, const std::string& serverId,
                                   const std::string& userId, std::int64_t registerTime,
                                   const std::string& platformId) = 0;
-    // 32: a new device-information table of 15 entries in a fixed order, owned by the caller.
+    // A new device-information table of 15 entries in a fixed order, owned by the caller.
     virtual foundation::Dictionary GetDeviceInfo() = 0;
-    // 33: opens the account's user centre.
+    // Opens the account's user centre.
     virtual void UserCenter(TextCallback onSuccess, TextCallback onFailed) = 0;
-    // 34: onSuccess once with the push token and the user id; both empty when there is no token.
+    // onSuccess once with the push token and the user id; both empty when there is no token.
     virtual void GetPushToken(PushTokenCallback onSuccess) = 0;
 
 protected:

@@ -1,6 +1,6 @@
 #include "gantry/UserInfo.h"
 
-#include "foundation/text/Utf16.h"
+#include "common/Utf.h"
 
 UserInfo::UserInfo(std::int32_t id, std::optional<std::string> account, std::optional<std::string> token,
                    std::optional<std::string> distinctID)

@@ -185,11 +185,11 @@ protected:
         fs::create_directories(data_);
         engine::App::SetAppDir(LANTERN_APP_DIR);
         engine::App::SetPersistentDataPath(data_.string());
-        ContentSystem::Reset();
+        ContentSystem::ResetForTesting();
         ContentSystem::SetRequestTimeouts(5, 5);
     }
     void TearDown() override {
-        ContentSystem::Reset();
+        ContentSystem::ResetForTesting();
         server_.reset();
         engine::Scenes::Reset();
         std::error_code ec;

@@ -63,3 +63,24 @@ TEST(LogStreamTest, SubscriberMayUnsubscribeItselfWhileCalled) {
     Log::Info("two");
     EXPECT_EQ(calls, 1);
 }
+
+TEST(LogStreamTest, CurrentExceptionLogsTheCaughtErrorOrWhereANonStandardOneCameFrom) {
+    Log::SetConsoleEnabled(false);
+    std::vector<std::pair<std::string, LogType>> seen;
+    auto id = LogStream::Subscribe([&](const std::string& c, const std::string&, LogType t) { seen.emplace_back(c, t); });
+    try {
+        throw std::runtime_error("boom");
+    } catch (...) {
+        Log::CurrentException("in a test");
+    }
+    try {
+        throw 42;
+    } catch (...) {
+        Log::CurrentException("in a test");
+    }
+    LogStream::Unsubscribe(id);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].second, LogType::Exception);
+    EXPECT_NE(seen[0].first.find("boom"), std::string::npos) << seen[0].first;
+    EXPECT_EQ(seen[1], (std::pair<std::string, LogType>{"non-standard exception in a test", LogType::Exception}));
+}

@@ -90,6 +90,23 @@ TEST_F(ObjectModel, DestroyNowRunsAtOnceForChildrenToo) {
     EXPECT_EQ(g_events, (std::vector<std::string>{"C.create", "C.destroy"}));
 }
 
+TEST_F(ObjectModel, DestroyNowOnAComponentEndsOnlyThatComponentAndOnlyOnce) {
+    auto& o = Scenes::CreateObject("o");
+    auto& a = o.Add<Recorder>("A");
+    o.Add<Recorder>("B");
+    Ref<Component> aRef(a);
+    Ref<SceneObject> oRef(o);
+    DestroyNow(&a);
+    EXPECT_FALSE(aRef);
+    EXPECT_TRUE(oRef);
+    EXPECT_EQ(o.Get<Recorder>(), o.Components().front().get());
+    ASSERT_EQ(o.Components().size(), 1u);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"A.create", "B.create", "A.destroy"}));
+    FrameLoop::Instance().Tick();
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "A.destroy"), 1);
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "B.update"), 1);
+}
+
 TEST_F(ObjectModel, SingleLoadKeepsPersistentObjectsAndDestroysTheRest) {
     Scenes::RegisterBuilder("Boot.scene", [](Scene& s) {
         s.CreateObject("keeper").Add<Recorder>("K");

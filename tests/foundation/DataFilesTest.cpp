@@ -9,7 +9,7 @@
 #include "Fixtures.h"
 #include "engine/Log.h"
 #include "foundation/FDataSaver.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 namespace fs = std::filesystem;
 using engine::LogType;

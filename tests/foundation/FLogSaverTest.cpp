@@ -24,7 +24,7 @@
 #include "foundation/FLogSaver.h"
 #include "foundation/LogRecords.h"
 #include "foundation/ZipWrapper.h"
-#include "foundation/text/Utf16.h"
+#include "common/Utf.h"
 
 namespace fs = std::filesystem;
 using engine::LogType;

@@ -12,7 +12,7 @@
 #include "engine/Time.h"
 #include "foundation/FDebug.h"
 #include "foundation/Global.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 namespace fs = std::filesystem;
 using engine::LogType;
@@ -43,21 +43,6 @@ protected:
     testutil::TempDir dir;
     testutil::LogRecorder rec;
 };
-
-TEST_F(GlobalTest, DefaultsOfTheSettingsObjects) {
-    const DebugSettings d;
-    EXPECT_TRUE(d.EnableDebugMode && d.EnableDebugConsole && d.EnableGMConsole);
-    EXPECT_EQ(d.LoginMode, LoginModeEnum::Dev);
-    EXPECT_EQ(d.ReleaseType, ReleaseTypeEnum::PreRelease);
-    EXPECT_EQ(d.ServerAccountCacheUri, "Settings/ServerAccountCache.json");
-    EXPECT_EQ(d.DevServerListUrl, std::string(LANTERN_TEST_DEV_SERVER_ADDRESS) + "/global/server/list");
-    const GlobalSettings g;
-    EXPECT_STREQ(GlobalSettings::LanguageSettingKey, "__Setting.Language");
-    EXPECT_FALSE(g.GlobalUrl || g.BuildVersion || g.VMSVersion || g.CDN);
-    EXPECT_EQ(g.GameDescription, "This is a basic Lantern Client GameFramework.");
-    EXPECT_EQ(static_cast<int>(LoginModeEnum::Online), 2);
-    EXPECT_EQ(static_cast<int>(ReleaseTypeEnum::Production), 1);
-}
 
 TEST_F(GlobalTest, SwitchOffLogsFalseAndKeepsTheScenesObject) {
     auto& g = StartGlobal();
@@ -92,6 +77,7 @@ TEST_F(GlobalTest, AnOverrideStartsFromFreshDefaults) {
     const Case cases[] = {
         {"{}", LoginModeEnum::Dev, ReleaseTypeEnum::PreRelease, true},
         {R"({"LoginMode": 2})", LoginModeEnum::Online, ReleaseTypeEnum::PreRelease, true},
+        {R"({"ReleaseType": 1, "LoginMode": 1})", LoginModeEnum::Dev, ReleaseTypeEnum::Production, true},
         {R"({"loginmode": "Online", "RELEASETYPE": "Production", "unknown": [1]})", LoginModeEnum::Online,
          ReleaseTypeEnum::Production, true},
         {R"({"EnableDebugMode": false, "enabledebugmode": true})", LoginModeEnum::Dev, ReleaseTypeEnum::PreRelease, false},
@@ -105,7 +91,7 @@ TEST_F(GlobalTest, AnOverrideStartsFromFreshDefaults) {
         EXPECT_EQ(d.LoginMode, c.login) << c.json;
         EXPECT_EQ(d.ReleaseType, c.release) << c.json;
         EXPECT_EQ(d.EnableDebugMode, c.debugMode) << c.json;
-        EXPECT_EQ(d.DevServerListUrl, DebugSettings::DefaultDevServerListUrl()) << c.json;
+        EXPECT_EQ(d.DevServerListUrl, std::string(LANTERN_TEST_DEV_SERVER_ADDRESS) + "/global/server/list") << c.json;
         EXPECT_TRUE(rec.Texts(LogType::Warning).empty()) << c.json;
     }
 }

@@ -14,7 +14,7 @@
 #include "Fixtures.h"
 #include "engine/Log.h"
 #include "foundation/ZipWrapper.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 namespace fs = std::filesystem;
 using engine::LogType;

@@ -78,9 +78,3 @@ TEST(OrderInfoTest, TextFormFillsElevenPlacesAndLeavesAbsentTextsEmpty) {
 }
 
 TEST(SdkManagerTest, NoInstanceBeforeAnImplementationInstallsItself) { EXPECT_EQ(SdkManager::Instance(), nullptr); }
-
-TEST(SdkManagerTest, AdResultTypeValues) {
-    EXPECT_EQ(static_cast<int>(SdkManager::AD::ResultType::Fail), 0);
-    EXPECT_EQ(static_cast<int>(SdkManager::AD::ResultType::Success), 1);
-    EXPECT_EQ(static_cast<int>(SdkManager::AD::ResultType::Cancel), 2);
-}

@@ -7,7 +7,7 @@
 #include "engine/ui/Canvas.h"
 #include "foundation/FDebug.h"
 #include "foundation/Global.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 #include "gantry/SdkManager.h"
 
 namespace Lantern {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/Error.h"
+
 namespace engine {
 class Component;
 }
@@ -14,9 +16,10 @@ class Component;
 namespace engine::tasks {
 
 // Thrown by an await whose token was cancelled (the throwing form of every wait that takes a token).
-class OperationCanceled : public std::runtime_error {
+class OperationCanceled : public common::Error {
 public:
-    OperationCanceled() : std::runtime_error("The operation was canceled.") {}
+    OperationCanceled() : Error("The operation was canceled.") {}
+    const char* Kind() const noexcept override { return "OperationCanceled"; }
 };
 
 namespace detail {

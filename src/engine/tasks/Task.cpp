@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 
+#include "common/Error.h"
 #include "engine/Log.h"
 #include "engine/tasks/Cancellation.h"
 
@@ -12,16 +13,13 @@ namespace engine::tasks::detail {
 
 void ReportUnobserved(std::exception_ptr error) noexcept {
     if (!error) return;
-    std::string what;
     try {
         std::rethrow_exception(error);
     } catch (const OperationCanceled&) {
         return;
-    } catch (const std::exception& e) {
-        what = e.what();
     } catch (...) {
-        what = "non-standard exception";
     }
+    const std::string what = common::ExceptionText(error, "non-standard exception");
     try {
         Log::Error("Unobserved task exception: " + what);
     } catch (...) {

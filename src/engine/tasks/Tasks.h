@@ -4,7 +4,9 @@
 //   Waits.h        Yield, NextFrame, Delay, DelayFrames, WaitUntil, ResumeOnMainThread
 //   Cancellation.h CancellationTokenSource, CancellationToken, registrations, DestroyToken
 //   Combinators.h  WhenAll, WithTimeout, StartHosted
+//   FanIn.h        FanIn: one ending for parts that finish through callbacks
 #include "engine/tasks/Cancellation.h"
 #include "engine/tasks/Combinators.h"
+#include "engine/tasks/FanIn.h"
 #include "engine/tasks/Task.h"
 #include "engine/tasks/Waits.h"

@@ -9,19 +9,9 @@
 
 namespace engine::ui {
 
-int Button::AddClickListener(Listener listener) {
-    int id = nextId_++;
-    listeners_.emplace_back(id, std::move(listener));
-    return id;
-}
+int Button::AddClickListener(Listener listener) { return listeners_.Add(std::move(listener)); }
 
-void Button::RemoveClickListener(int id) {
-    for (auto it = listeners_.begin(); it != listeners_.end(); ++it)
-        if (it->first == id) {
-            listeners_.erase(it);
-            return;
-        }
-}
+void Button::RemoveClickListener(int id) { listeners_.Remove(id); }
 
 bool Button::IsClickable() const {
     return interactable_ && IsActiveAndEnabled() && AlphaGroup::EffectiveInteractable(Owner());
@@ -29,14 +19,11 @@ bool Button::IsClickable() const {
 
 bool Button::Click() {
     if (!IsClickable()) return false;
-    auto listeners = listeners_;  // listeners may add or remove listeners
-    for (auto& [id, fn] : listeners) {
+    for (auto& fn : listeners_.Snapshot()) {  // listeners may add or remove listeners
         try {
             if (fn) fn();
-        } catch (const std::exception& e) {
-            Log::Exception(e);
         } catch (...) {
-            Log::Exception("non-standard exception in a click listener of " + Owner().Name());
+            Log::CurrentException("in a click listener of " + Owner().Name());
         }
     }
     return true;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Listeners.h"
 #include "engine/Component.h"
 
 namespace engine::ui {
@@ -14,8 +15,8 @@ public:
 
     int AddClickListener(Listener listener);
     void RemoveClickListener(int id);
-    void RemoveAllClickListeners() { listeners_.clear(); }
-    std::size_t ListenerCount() const { return listeners_.size(); }
+    void RemoveAllClickListeners() { listeners_.Clear(); }
+    std::size_t ListenerCount() const { return listeners_.Size(); }
 
     bool Interactable() const { return interactable_; }
     void SetInteractable(bool interactable) { interactable_ = interactable; }
@@ -31,8 +32,7 @@ public:
 
 private:
     bool interactable_ = true;
-    int nextId_ = 1;
-    std::vector<std::pair<int, Listener>> listeners_;
+    common::ListenerList<Listener> listeners_;
 };
 
 }  // namespace engine::ui

@@ -17,14 +17,10 @@ class Rect : public Component {
 public:
     Vector2 AnchorMin() const { return anchorMin_; }
     Vector2 AnchorMax() const { return anchorMax_; }
-    Vector2 Pivot() const { return pivot_; }
     Vector2 SizeDelta() const { return sizeDelta_; }
-    Vector2 AnchoredPosition() const { return anchoredPosition_; }
     void SetAnchorMin(Vector2 v) { anchorMin_ = v; }
     void SetAnchorMax(Vector2 v) { anchorMax_ = v; }
-    void SetPivot(Vector2 v) { pivot_ = v; }
     void SetSizeDelta(Vector2 v) { sizeDelta_ = v; }
-    void SetAnchoredPosition(Vector2 v) { anchoredPosition_ = v; }
 
     // The Rect on the parent object, or null.
     Rect* ParentRect() const;
@@ -35,9 +31,7 @@ public:
 private:
     Vector2 anchorMin_{0.5f, 0.5f};
     Vector2 anchorMax_{0.5f, 0.5f};
-    Vector2 pivot_{0.5f, 0.5f};
     Vector2 sizeDelta_{100, 100};
-    Vector2 anchoredPosition_{};
 };
 
 }  // namespace engine::ui

@@ -82,7 +82,7 @@ void BundleCache::OpenLocked() {
     ready_ = true;
 }
 
-void BundleCache::Close() {
+void BundleCache::CloseForTesting() {
     std::future<void> pending;
     {
         std::lock_guard lock(mutex_);

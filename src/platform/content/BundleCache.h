@@ -28,8 +28,8 @@ public:
     // Opens on a worker thread; IsReady() turns true when done. Open() waits for it.
     void OpenInBackground();
     static bool IsReady();
-    // Lowers the ready flag and forgets the root (tests re-open after changing the data folder).
-    void Close();
+    // Lowers the ready flag and forgets the root, so a test can re-open it after changing the data folder.
+    void CloseForTesting();
 
     // <persistent-data>/content unless set; takes effect at the next Open().
     void SetRoot(std::string root);

@@ -115,10 +115,12 @@ public:
     // Content web requests holding a slot now (a transfer whose body has arrived no longer does).
     static int ActiveRequests();
 
-    // Forgets catalogs, hooks, limits and open operations' bookkeeping; closes the bundle cache (tests).
-    static void Reset();
+    // Forgets catalogs, hooks, limits and open operations' bookkeeping; closes the bundle cache.
+    static void ResetForTesting();
 
-    // Internal: called by failing operations.
+private:
+    // A failing operation hands its failure to the failure hook (or the log) through here.
+    friend class detail::Operation;
     static void ReportFailure(detail::Operation& op, std::exception_ptr error);
 };
 

@@ -4,12 +4,6 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-#include <vector>
-
 #include "platform/content/Errors.h"
 #include "platform/content/Files.h"
 
@@ -28,15 +22,15 @@ struct BioFree {
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using MdCtx = std::unique_ptr<EVP_MD_CTX, CtxFree>;
 
-std::string ToHex(const unsigned char* data, unsigned size) {
-    static const char* digits = "0123456789abcdef";
-    std::string out(size * 2, '0');
-    for (unsigned i = 0; i < size; ++i) {
-        out[2 * i] = digits[data[i] >> 4];
-        out[2 * i + 1] = digits[data[i] & 15];
+// Base64 of common/Digest.h; text that is not canonical Base64 is a FormatError.
+std::string Base64Decode(std::string_view text) {
+    try {
+        return common::Base64Decode(text);
+    } catch (const common::InvalidDataError& e) {
+        throw FormatError(e.what());
     }
-    return out;
 }
+using common::Base64Encode;
 
 Pkey ReadPrivateKey(const std::string& pem) {
     std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
@@ -47,67 +41,14 @@ Pkey ReadPrivateKey(const std::string& pem) {
 }
 }  // namespace
 
-struct Sha256::Impl {
-    MdCtx ctx{EVP_MD_CTX_new()};
-};
-
-Sha256::Sha256() : impl_(std::make_unique<Impl>()) {
-    if (!impl_->ctx || EVP_DigestInit_ex(impl_->ctx.get(), EVP_sha256(), nullptr) != 1)
-        throw ContentError("cannot start a SHA-256 digest");
-}
-Sha256::~Sha256() = default;
-Sha256::Sha256(Sha256&&) noexcept = default;
-Sha256& Sha256::operator=(Sha256&&) noexcept = default;
-
-void Sha256::Update(const void* data, std::size_t size) {
-    if (size) EVP_DigestUpdate(impl_->ctx.get(), data, size);
-}
-
-std::string Sha256::FinishHex() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned size = 0;
-    EVP_DigestFinal_ex(impl_->ctx.get(), digest, &size);
-    return ToHex(digest, size);
-}
-
-std::string Sha256::OfBytes(std::string_view bytes) {
-    Sha256 h;
-    h.Update(bytes.data(), bytes.size());
-    return h.FinishHex();
-}
-
 std::int64_t Sha256::UpdateFromFile(const std::string& path, std::int64_t limit) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw ContentError(fmt::format("cannot read '{}': {}", path, std::strerror(errno)));
-    return ReadChunks(fd, path, 1 << 20, limit, [this](const char* data, std::size_t n) { Update(data, n); });
+    return AsContentError([&] { return common::Sha256::UpdateFromFile(path, limit); });
 }
 
 std::string Sha256::OfFile(const std::string& path) {
     Sha256 h;
     h.UpdateFromFile(path);
     return h.FinishHex();
-}
-
-std::string Base64Encode(std::string_view bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
-
-std::string Base64Decode(std::string_view text) {
-    if (text.size() % 4 != 0) throw FormatError("base64 text has a length that is not a multiple of 4");
-    std::string out(3 * (text.size() / 4), '\0');
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    if (n < 0) throw FormatError("text is not valid base64");
-    std::size_t size = static_cast<std::size_t>(n);
-    if (!text.empty() && text.back() == '=') --size;
-    if (text.size() >= 2 && text[text.size() - 2] == '=') --size;
-    out.resize(size);
-    if (Base64Encode(out) != text) throw FormatError("text is not canonical base64");
-    return out;
 }
 
 KeyPair GenerateSigningKey() {

@@ -1,37 +1,22 @@
 #pragma once
-// SHA-256, base64 and Ed25519 signatures (OpenSSL).
+// SHA-256 for the content system and Ed25519 signatures (OpenSSL).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "common/Digest.h"
+
 namespace platform::content {
 
-class Sha256 {
+// common::Sha256 whose file reads fail with ContentError.
+class Sha256 : public common::Sha256 {
 public:
-    Sha256();
-    ~Sha256();
-    Sha256(Sha256&&) noexcept;
-    Sha256& operator=(Sha256&&) noexcept;
-    void Update(const void* data, std::size_t size);
-    // Lower-case hex digest; the hasher cannot be updated afterwards.
-    std::string FinishHex();
-
-    static std::string OfBytes(std::string_view bytes);
-    // Throws ContentError when the file cannot be read.
-    static std::string OfFile(const std::string& path);
-    // Hashes the first `limit` bytes of the file into this hasher (all when limit < 0); returns bytes read.
     std::int64_t UpdateFromFile(const std::string& path, std::int64_t limit = -1);
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    static std::string OfBytes(std::string_view bytes) { return common::Sha256::OfBytes(bytes); }
+    static std::string OfFile(const std::string& path);
 };
-
-std::string Base64Encode(std::string_view bytes);
-// Throws FormatError on text that is not canonical base64.
-std::string Base64Decode(std::string_view text);
 
 // Ed25519 keys: the private key as PKCS#8 PEM text, the public key as base64 of its 32 raw bytes.
 struct KeyPair {

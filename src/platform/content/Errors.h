@@ -1,26 +1,30 @@
 #pragma once
 // Errors of the content system.
-#include <stdexcept>
 #include <string>
+
+#include "common/Error.h"
 
 namespace platform::content {
 
 // Bad content, a failed request, a failed verification: the operation that met it fails with this.
-class ContentError : public std::runtime_error {
+class ContentError : public common::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
+    const char* Kind() const noexcept override { return "ContentError"; }
 };
 
 // A catalog, manifest or settings file that cannot be read or is not valid.
 class FormatError : public ContentError {
 public:
     using ContentError::ContentError;
+    const char* Kind() const noexcept override { return "FormatError"; }
 };
 
 // Reading a handle that was released (or never referred to an operation).
-class InvalidHandleError : public std::logic_error {
+class InvalidHandleError : public common::InvalidOperationError {
 public:
-    InvalidHandleError() : std::logic_error("Attempting to use an invalid operation handle") {}
+    InvalidHandleError() : InvalidOperationError("Attempting to use an invalid operation handle") {}
+    const char* Kind() const noexcept override { return "InvalidHandleError"; }
 };
 
 }  // namespace platform::content

@@ -133,7 +133,7 @@ void Fetcher::Finish(const std::shared_ptr<Fetch>& fetch, std::exception_ptr err
     for (auto& [id, waiter] : waiters) waiter(error);
 }
 
-void Fetcher::Reset() {
+void Fetcher::ResetForTesting() {
     auto fetches = std::move(fetches_);
     fetches_.clear();
     for (auto& [id, f] : fetches) {

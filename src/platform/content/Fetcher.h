@@ -52,7 +52,8 @@ public:
 
     void SetSettings(FetchSettings settings) { settings_ = settings; }
     const FetchSettings& Settings() const { return settings_; }
-    void Reset();
+    // Cancels every fetch; their waiters are dropped without a call.
+    void ResetForTesting();
 
 private:
     void Start(const std::shared_ptr<Fetch>& fetch);

@@ -87,15 +87,7 @@ detail::Operation& OperationHandle::Op() const {
 }
 
 std::string OperationHandle::ErrorMessage() const {
-    auto e = Error();
-    if (!e) return "";
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return ex.what();
-    } catch (...) {
-        return "unknown error";
-    }
+    return common::ExceptionText(Error());
 }
 
 void OperationHandle::Release() {

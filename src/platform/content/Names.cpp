@@ -2,18 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "common/SafeName.h"
 #include "platform/content/Errors.h"
 
 namespace platform::content {
 
 bool IsSafeName(std::string_view name) {
-    if (name.empty() || name.size() > 200 || name.front() == '.') return false;
-    for (char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                  c == '_' || c == '-';
-        if (!ok) return false;
-    }
-    return true;
+    return common::IsSafeName(name, {.maxLength = 200, .portableOnly = true, .leadingDot = false});
 }
 
 void RequireSafeName(std::string_view name, std::string_view what) {

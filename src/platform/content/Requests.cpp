@@ -159,7 +159,7 @@ void RequestQueue::SetLimit(int limit) {
     Send(start);
 }
 
-void RequestQueue::Reset() {
+void RequestQueue::ResetForTesting() {
     std::deque<std::shared_ptr<Ticket>> waiting;
     {
         std::lock_guard lock(mutex_);

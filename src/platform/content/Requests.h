@@ -35,8 +35,8 @@ public:
     int Limit() const { return limit_; }
     int Active() const;
     void SetHook(std::function<void(http::WebRequest&)> hook) { hook_ = std::move(hook); }
-    // Cancels what waits and drops the hook and the limit (tests).
-    void Reset();
+    // Cancels what waits and drops the hook and the limit.
+    void ResetForTesting();
 
 private:
     using Tickets = std::vector<std::shared_ptr<Ticket>>;

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 namespace platform::hotupdate {
 

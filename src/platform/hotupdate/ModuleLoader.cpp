@@ -9,14 +9,15 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <set>
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
+#include "common/Digest.h"
+#include "common/Error.h"
+#include "common/Files.h"
+#include "common/SafeName.h"
 #include "engine/Log.h"
 #include "engine/Scenes.h"
 #include "platform/hotupdate/ElfImage.h"
@@ -56,13 +57,7 @@ State& Modules() {
 }
 
 std::string Sha256(std::span<const std::byte> bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
-        throw ModuleLoadError("could not compute the digest of the code module");
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
-    return hex;
+    return common::Sha256::OfBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::string DlError() {
@@ -71,10 +66,7 @@ std::string DlError() {
 }
 
 bool ValidModuleName(std::string_view name) {
-    if (name.empty() || name.size() > 128 || name == "." || name == "..") return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-    });
+    return common::IsSafeName(name, {.maxLength = 128, .portableOnly = true, .leadingDot = true});
 }
 
 Image* ByDigest(const std::string& sha256) {
@@ -164,15 +156,9 @@ std::shared_ptr<const LoadedModule> Register(Image& image) {
         registerFn(&registrar);
     } catch (...) {
         auto inner = std::current_exception();
-        std::string text = "unknown error";
-        try {
-            std::rethrow_exception(inner);
-        } catch (const std::exception& e) {
-            text = e.what();
-        } catch (...) {
-        }
-        throw ModuleRegistrationError(
-            fmt::format("the registration function of code module '{}' raised an error: {}", name, text), inner);
+        throw ModuleRegistrationError(fmt::format("the registration function of code module '{}' raised an error: {}",
+                                                  name, common::ExceptionText(inner)),
+                                      inner);
     }
 
     std::set<std::string> scenePaths;
@@ -297,9 +283,12 @@ std::shared_ptr<const LoadedModule> ModuleLoader::LoadByName(const std::string& 
     if (found.empty())
         throw ModuleLoadError(fmt::format("no code module named '{}' is shipped with the app (looked in: {})", name,
                                           fmt::join(searched, ", ")));
-    std::ifstream in(found, std::ios::binary);
-    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) throw ModuleLoadError("could not read the code module " + found.string());
+    std::string raw;
+    try {
+        raw = common::ReadWholeFile(found.string());
+    } catch (const common::IoError& e) {
+        throw ModuleLoadError("could not read the code module " + found.string() + ": " + e.what());
+    }
     std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(raw.data()), raw.size());
     if (bytes.empty()) throw ModuleFormatError("the code module " + found.string() + " is empty");
     std::string sha256 = Sha256(bytes);

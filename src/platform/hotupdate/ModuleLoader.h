@@ -17,6 +17,9 @@
 //
 // Every failure is an exception (ModuleFormatError, ModuleLoadError, ModuleRegistrationError) whose
 // message says what is wrong; nothing of a failed module is registered.
+//
+// Threads: any thread; loads and lookups are serialised by one process-wide lock, which a registration
+// function may take again to load another module.
 #include <cstddef>
 #include <memory>
 #include <span>

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 namespace platform::hotupdate {
 namespace {
@@ -15,16 +15,6 @@ std::string_view Trim(std::string_view text) {
     if (first == std::string_view::npos) return {};
     auto last = text.find_last_not_of(blanks);
     return text.substr(first, last - first + 1);
-}
-
-std::string MessageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 void CheckName(std::string_view what, std::string_view name) {
@@ -51,7 +41,7 @@ std::shared_ptr<Reflectable> TypeInfo::CreateInstance() const {
     } catch (...) {
         auto inner = std::current_exception();
         throw foundation::CreationError(
-            fmt::format("the constructor of '{}' raised an error: {}", QualifiedName(), MessageOf(inner)), inner);
+            fmt::format("the constructor of '{}' raised an error: {}", QualifiedName(), common::ExceptionText(inner)), inner);
     }
     if (object && object->typeName_.empty()) object->typeName_ = fullName_;
     return object;
@@ -79,7 +69,7 @@ std::optional<std::shared_ptr<Reflectable>> TypeInfo::GetProperty(std::string_vi
     } catch (...) {
         auto inner = std::current_exception();
         throw foundation::CreationError(
-            fmt::format("reading '{}' of '{}' raised an error: {}", name, QualifiedName(), MessageOf(inner)), inner);
+            fmt::format("reading '{}' of '{}' raised an error: {}", name, QualifiedName(), common::ExceptionText(inner)), inner);
     }
 }
 

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 namespace platform::hotupdate {
 
@@ -132,14 +132,8 @@ std::shared_ptr<T> SharedInstance() {
         }
     });
     if (error) {
-        std::string cause = "unknown error";
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            cause = e.what();
-        } catch (...) {
-        }
-        throw foundation::InitializationError("the shared instance could not be initialised: " + cause, error);
+        throw foundation::InitializationError(
+            "the shared instance could not be initialised: " + common::ExceptionText(error), error);
     }
     return *instance;
 }

@@ -62,10 +62,8 @@ void RequestState::RunCallbacks(std::vector<std::function<void()>> fns) {
     for (auto& fn : fns) {
         try {
             fn();
-        } catch (const std::exception& e) {
-            engine::Log::Exception(e);
         } catch (...) {
-            engine::Log::Exception("non-standard exception in a web request's completion callback");
+            engine::Log::CurrentException("in a web request's completion callback");
         }
     }
 }

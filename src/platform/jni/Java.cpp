@@ -5,7 +5,7 @@
 #include <shared_mutex>
 #include <unordered_map>
 
-#include "foundation/text/Utf16.h"
+#include "common/Utf.h"
 #include "platform/jni/Internal.h"
 
 namespace platform::jni {

@@ -6,6 +6,8 @@
 //   class, proxies their interface, JavaValue what it holds, nullptr any reference type (null).
 // Results: void, the types above, and JavaObject/JavaValue for any reference type. Texts cross as UTF-16.
 // Local references are freed before a call returns; objects hold global references.
+// Threads: any thread (attached to the JVM on its first call); the class and member caches are shared under a
+// lock. A proxy's Invoke runs on the Java thread that called it.
 #include <jni.h>
 
 #include <atomic>

@@ -15,10 +15,10 @@ namespace {
 class BundleCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        BundleCache::Instance().Close();
+        BundleCache::Instance().CloseForTesting();
         BundleCache::Instance().SetRoot(dir.Path() + "/cache");
     }
-    void TearDown() override { BundleCache::Instance().Close(); }
+    void TearDown() override { BundleCache::Instance().CloseForTesting(); }
 
     BundleInfo Bundle(const std::string& name, const std::string& bytes) {
         return BundleInfo{name, "P/" + name, static_cast<std::int64_t>(bytes.size()), Sha256::OfBytes(bytes), true};

@@ -1,24 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/Digest.h"
 #include "platform/content/Crypto.h"
 #include "platform/content/Errors.h"
+#include "platform/content/Files.h"
+#include "TestContent.h"
 
 using namespace platform::content;
-
-TEST(ContentCrypto, Sha256MatchesKnownDigests) {
-    EXPECT_EQ(Sha256::OfBytes(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(Sha256::OfBytes("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    Sha256 h;
-    h.Update("a", 1);
-    h.Update("bc", 2);
-    EXPECT_EQ(h.FinishHex(), Sha256::OfBytes("abc"));
-}
-
-TEST(ContentCrypto, Base64RoundTripsAndRefusesNonCanonicalText) {
-    for (std::string s : std::vector<std::string>{"", "f", "fo", "foo", "foob", std::string("\0\xff\x10", 3)}) EXPECT_EQ(Base64Decode(Base64Encode(s)), s);
-    EXPECT_EQ(Base64Encode("foob"), "Zm9vYg==");
-    for (std::string bad : std::vector<std::string>{"Zm9", "Zm9vYg=", "Zm9v!===", "Zm9vYh=="}) EXPECT_THROW(Base64Decode(bad), FormatError) << bad;
-}
+using common::Base64Encode;
 
 TEST(ContentCrypto, SignaturesVerifyOnlyForTheSameBytesAndKey) {
     KeyPair a = GenerateSigningKey();
@@ -32,4 +25,22 @@ TEST(ContentCrypto, SignaturesVerifyOnlyForTheSameBytesAndKey) {
     EXPECT_FALSE(VerifySignature(a.publicKey, "catalog bytes", Base64Encode("short")));
     EXPECT_THROW(VerifySignature("c2hvcnQ=", "x", sig), FormatError);
     EXPECT_THROW(SignBytes("-----BEGIN PRIVATE KEY-----\nnope\n-----END PRIVATE KEY-----\n", "x"), FormatError);
+}
+
+TEST(ContentFiles, FileFailuresAreContentErrorsAndStoredFilesLeaveNoTempsBehind) {
+    content_test::ScratchDir dir("content-files");
+    const std::string catalog = dir.Path() + "/catalog.json";
+    // A temp file of a writer that died: a pid no process has (above the kernel's pid limit).
+    content_test::WriteText(catalog + ".tmp-99999999-0", "torn");
+    WriteFileAtomic(catalog, "{}");
+    EXPECT_EQ(ReadWholeFile(catalog), "{}");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"catalog.json"});
+
+    EXPECT_EQ(ReadFileIfExists(dir.Path() + "/missing"), std::nullopt);
+    EXPECT_THROW(ReadWholeFile(dir.Path() + "/missing"), ContentError);
+    EXPECT_THROW(ReadFileIfExists(dir.Path()), ContentError);
+    EXPECT_THROW(Sha256::OfFile(dir.Path() + "/missing"), ContentError);
+    EXPECT_THROW(WriteFileAtomic(dir.Path() + "/no/folder", "x"), ContentError);
 }

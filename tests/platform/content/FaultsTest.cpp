@@ -185,7 +185,7 @@ TEST_F(ContentFaultTest, ResumeHandlesServersThatIgnoreRangesAndCompleteParts) {
     h.Release();
 
     // 416 for a part that already holds every byte: kept, checked, committed without a second request.
-    ContentSystem::Reset();
+    ContentSystem::ResetForTesting();
     ContentSystem::SetRuntimePath(dir / "app/content");
     fs::remove_all(dir / "data/content");
     cdn->ClearFaults();
@@ -201,7 +201,7 @@ TEST_F(ContentFaultTest, ResumeHandlesServersThatIgnoreRangesAndCompleteParts) {
     EXPECT_TRUE(BundleCache::Instance().Contains(big));
 
     // A complete-sized part with wrong bytes: 416, the check fails, one fetch from the start repairs it.
-    ContentSystem::Reset();
+    ContentSystem::ResetForTesting();
     ContentSystem::SetRuntimePath(dir / "app/content");
     fs::remove_all(dir / "data/content");
     Redirect("1");
@@ -304,6 +304,18 @@ TEST_F(ContentFaultTest, CatalogUpdatesRefuseBadSignaturesHashesAndUnsafeNames) 
     EXPECT_TRUE(Has(check.ErrorMessage(), "request for " + server->Url("/Android/catalog_main_9.hash") + " failed")) << check.ErrorMessage();
     auto unknown = ContentSystem::UpdateCatalogs({"nope"}, false);
     EXPECT_TRUE(Has(unknown.ErrorMessage(), "no catalog with the id 'nope'"));
+
+    // Hash file and catalog both missing: one failure, reported once, naming the catalog and a request.
+    std::vector<std::string> reported;
+    ContentSystem::SetFailureHook([&](const OperationHandle& h, std::exception_ptr) { reported.push_back(h.ToString()); });
+    auto missing = ContentSystem::UpdateCatalogs({"main"}, false);
+    ASSERT_EQ(Wait(missing).Status(), OperationStatus::Failed);
+    EXPECT_EQ(missing.ErrorMessage().rfind("updating catalog 'main' failed: request for " + server->Url("/Android/catalog_main_9."), 0), 0u)
+        << missing.ErrorMessage();
+    Pump([] { return false; }, 0.3);  // the other answer, had it not been cancelled
+    EXPECT_EQ(reported, std::vector<std::string>{"UpdateCatalogs 'main' (Failed)"});
+    EXPECT_EQ(ContentSystem::Catalogs()[0]->version, "1");
+    ContentSystem::SetFailureHook({});
 
     // Correctly signed: accepted.
     build2(ours.privatePem)();

@@ -28,12 +28,12 @@ protected:
         engine::FrameLoop::BindMainThread();
         engine::FrameLoop::Instance().SetClock(std::make_unique<engine::ManualClock>(1.0 / 60));
         engine::App::SetPersistentDataPath(dir / "data");
-        platform::content::ContentSystem::Reset();
+        platform::content::ContentSystem::ResetForTesting();
         platform::content::ContentSystem::SetRuntimePath(dir / "app/content");
         platform::content::ContentSystem::SetRequestTimeouts(5, 5);
     }
     void TearDown() override {
-        platform::content::ContentSystem::Reset();
+        platform::content::ContentSystem::ResetForTesting();
         server.reset();
         engine::Scenes::Reset();
     }

@@ -58,7 +58,7 @@ TEST_F(ContentRuntimeTest, CheckSeesANewVersionAndUpdatePrunesUnreferencedBundle
     EXPECT_TRUE(check3.Result().empty());
 
     // The next start uses the updated catalog, not the packaged one.
-    ContentSystem::Reset();
+    ContentSystem::ResetForTesting();
     ContentSystem::SetRuntimePath(dir / "app/content");
     InitOrFail();
     EXPECT_EQ(ContentSystem::Catalogs().at(0)->version, "2");
@@ -156,7 +156,7 @@ TEST_F(ContentRuntimeTest, PackagedContentLoadsWithoutTheNetwork) {
 
     // A packaged bundle that was tampered with is refused.
     std::string boot = dir / ("app/content/" + BundleOf(kWelcome));
-    ContentSystem::Reset();
+    ContentSystem::ResetForTesting();
     ContentSystem::SetRuntimePath(dir / "app/content");
     std::string bytes = ReadText(boot);
     bytes[bytes.size() / 2] ^= 1;
@@ -298,4 +298,60 @@ TEST_F(ContentRuntimeTest, ALoadOfNoKeysSucceedsEmptyWhileKeysThatNameNothingFai
     ASSERT_EQ(Wait(unknown).Status(), OperationStatus::Failed);
     EXPECT_NE(unknown.ErrorMessage().find("no asset named Assets/_Project/Res/AOT/missing.dll.bytes"), std::string::npos)
         << unknown.ErrorMessage();
+}
+
+TEST_F(ContentRuntimeTest, LoadAssetsCallsBackPerAssetBeforeItEndsAndStopsAtAThrowOrARelease) {
+    Package("1");
+    Serve();
+    Redirect("1");
+    std::vector<std::string> failures;
+    ContentSystem::SetFailureHook([&](const OperationHandle& h, std::exception_ptr) { failures.push_back(h.ToString()); });
+    InitOrFail();
+    auto download = ContentSystem::DownloadDependencies({"Loading"});
+    ASSERT_EQ(Wait(download).Status(), OperationStatus::Succeeded) << download.ErrorMessage();
+
+    // What the per-asset callback does with the n-th asset (1-based): nothing, throw, or release the handle.
+    enum class Then { Nothing, Throw, Release };
+    struct Case {
+        const char* name;
+        Then then;
+        int at;
+        std::size_t calls;
+        OperationStatus status;  // None: released
+    };
+    for (const Case& c : {Case{"all", Then::Nothing, 0, 4, OperationStatus::Succeeded},
+                          Case{"throws at the second", Then::Throw, 2, 2, OperationStatus::Failed},
+                          Case{"released at the first", Then::Release, 1, 1, OperationStatus::None}}) {
+        SCOPED_TRACE(c.name);
+        failures.clear();
+        Handle<std::vector<Asset>> many;
+        std::vector<std::pair<float, bool>> seen;  // percent and done, as each callback saw them
+        many = ContentSystem::LoadAssets({"Loading", kWelcome}, [&](const Asset&) {
+            seen.emplace_back(many.PercentComplete(), many.IsDone());
+            if (static_cast<int>(seen.size()) != c.at) return;
+            if (c.then == Then::Throw) throw std::runtime_error("the callback gave up");
+            if (c.then == Then::Release) many.Release();
+        });
+        auto copy = many;
+        Pump([&] { return !copy.IsValid() || copy.IsDone(); });
+        Pump([] { return false; }, 0.2);  // reads of the other bundles may still arrive
+        ASSERT_EQ(seen.size(), c.calls);
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_FLOAT_EQ(seen[i].first, static_cast<float>(i + 1) / 4) << i;
+            EXPECT_FALSE(seen[i].second) << "done before callback " << i;
+        }
+        if (c.status == OperationStatus::None) {
+            EXPECT_FALSE(copy.IsValid());
+            EXPECT_TRUE(failures.empty());
+            continue;
+        }
+        ASSERT_EQ(copy.Status(), c.status) << copy.ErrorMessage();
+        if (c.status == OperationStatus::Failed) {
+            EXPECT_EQ(copy.ErrorMessage(), "the callback gave up");
+            EXPECT_EQ(failures.size(), 1u);
+        } else {
+            EXPECT_EQ(copy.Result().size(), 4u);
+            EXPECT_TRUE(failures.empty());
+        }
+    }
 }

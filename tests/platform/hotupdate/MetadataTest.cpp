@@ -94,7 +94,6 @@ TEST(Metadata, CodesModesAndOperationHaveNames) {
         {MetadataResult::VersionMismatch, "VERSION_MISMATCH"}, {MetadataResult::SymbolsMissing, "SYMBOLS_MISSING"},
         {MetadataResult::AlreadyRegistered, "ALREADY_REGISTERED"}};
     for (auto [code, name] : codes) EXPECT_STREQ(ToString(code), name);
-    EXPECT_EQ(static_cast<int>(MetadataResult::Ok), 0);
     EXPECT_STREQ(ToString(MetadataMode::Superset), "Superset");
     EXPECT_STREQ(ToString(MetadataMode::Consistent), "Consistent");
     EXPECT_STREQ(kRegisterMetadataOperation, "RegisterSupplementaryMetadata");

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 using namespace platform::hotupdate;
 

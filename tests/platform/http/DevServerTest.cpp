@@ -185,11 +185,49 @@ TEST_F(DevServerTest, StopInterruptsStalledAnswers) {
 }
 
 TEST_F(DevServerTest, ConcurrentConnectionsAreCounted) {
-    cdn->SetGlobalFault(Fault{.throttleBytesPerSecond = 400 * 1024});
-    std::vector<WebRequest> requests;
-    for (int i = 0; i < 3; ++i) requests.push_back(WebRequest::Get(server.Url("/a.bin")).Send());
-    for (auto& r : requests) httptest::TickUntilDone(r);
-    for (auto& r : requests) EXPECT_EQ(r.Result(), RequestResult::Success);
+    // The clients read nothing until all three answers are counted: a body far larger than what the socket
+    // buffers hold keeps each answer open, so the three overlap however the threads are scheduled.
+    const std::string big = httptest::PatternBytes(16 * 1024 * 1024);
+    httptest::WriteFile(root / "big.bin", big);
+    struct Socket {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        ~Socket() { close(fd); }
+    } sockets[3];
+    const std::string request = "GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    for (auto& s : sockets) {
+        int small = 4096;
+        setsockopt(s.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(server.Port()));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(s.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(write(s.fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    }
+    ASSERT_TRUE(httptest::TickUntil([&] { return server.Connections() == 3 && cdn->InFlight() == 3; }))
+        << server.Connections() << " connections, " << cdn->InFlight() << " answers in flight";
+
+    std::string answers[3];
+    bool open[3] = {true, true, true};
+    char buf[65536];
+    while (open[0] || open[1] || open[2]) {
+        pollfd fds[3];
+        for (int i = 0; i < 3; ++i) fds[i] = {open[i] ? sockets[i].fd : -1, POLLIN, 0};
+        ASSERT_GT(poll(fds, 3, 20000), 0) << "an answer stopped";
+        for (int i = 0; i < 3; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            const ssize_t n = read(sockets[i].fd, buf, sizeof buf);
+            if (n <= 0) open[i] = false;
+            else answers[i].append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    for (const std::string& a : answers) {
+        EXPECT_EQ(a.substr(0, 12), "HTTP/1.1 200");
+        const auto headerEnd = a.find("\r\n\r\n");
+        ASSERT_NE(headerEnd, std::string::npos);
+        EXPECT_EQ(a.size() - headerEnd - 4, big.size());
+        EXPECT_TRUE(a.compare(headerEnd + 4, std::string::npos, big) == 0);
+    }
     EXPECT_EQ(server.MaxConnections(), 3);
     EXPECT_EQ(cdn->MaxInFlight(), 3);
     EXPECT_TRUE(httptest::TickUntil([&] { return server.Connections() == 0; }, 3));

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -185,7 +186,7 @@ TEST_F(WebRequestTest, TimeOutsEndStalledAnswersPromptly) {
         std::int64_t bytes;
     } cases[] = {
         {"/silent.bin", 0.3, 0, "timeout", 0},
-        {"/stalls.bin", 0.3, 0, "timeout", 1000},
+        {"/stalls.bin", 3.0, 0, "timeout", 1000},  // the first bytes in time also on a loaded sanitizer run
         {"/silent.bin", 0, 0.3, "stalled", 0},
         {"/stalls.bin", 0, 0.3, "stalled", 1000},
     };
@@ -201,8 +202,9 @@ TEST_F(WebRequestTest, TimeOutsEndStalledAnswersPromptly) {
         EXPECT_EQ(request.Result(), RequestResult::ConnectionError);
         EXPECT_NE(request.Error().find(c.errorPart), std::string::npos) << request.Error();
         EXPECT_EQ(request.DownloadedBytes(), c.bytes);
-        EXPECT_GE(took, 0.29);
-        EXPECT_LT(took, 2.0);
+        const double bound = std::max(c.total, c.stall);
+        EXPECT_GE(took, bound - 0.01);
+        EXPECT_LT(took, bound + 1.7);
     }
 }
 

@@ -45,6 +45,8 @@ TEST_F(JavaProxyTest, CallsFromAJavaThreadRunTheHandlerOnThatThreadInOrder) {
 
     std::string threadName = caller_.CallStatic<std::string>("callOnThread", proxy, 3);
 
+    // Java's join orders the writes, but a race detector cannot see it: read under the writers' lock.
+    std::lock_guard lock(mutex);
     ASSERT_EQ(events.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(events[i].n, i);

@@ -6,12 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
-namespace foundation {
+namespace common {
 
 using Json = nlohmann::ordered_json;
 
 // The selected value, or nullptr when a step names a missing member, an index out of range, or steps
-// into a value that is not an object/array. A malformed path throws foundation::InvalidDataError.
+// into a value that is not an object/array. A malformed path throws InvalidDataError.
 const Json* SelectToken(const Json& root, std::string_view path);
 Json* SelectToken(Json& root, std::string_view path);
 
@@ -22,4 +22,11 @@ std::optional<Json> SelectValue(const Json& root, std::string_view path);
 // text; nullopt when absent or JSON null.
 std::optional<std::string> SelectString(const Json& root, std::string_view path);
 
+}  // namespace common
+
+namespace foundation {
+using common::Json;
+using common::SelectString;
+using common::SelectToken;
+using common::SelectValue;
 }  // namespace foundation

@@ -1,4 +1,4 @@
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 #include <cxxabi.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <typeinfo>
 
-namespace foundation {
+namespace common {
 namespace {
 
 std::string TypeName(const std::exception& error) {
@@ -18,6 +18,19 @@ std::string TypeName(const std::exception& error) {
 }
 
 }  // namespace
+
+std::string WrappingError::InnerMessage() const { return ExceptionText(inner_, ""); }
+
+std::string ExceptionText(std::exception_ptr error, std::string_view nonStandard) {
+    if (!error) return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return std::string(nonStandard);
+    }
+}
 
 std::string FullText(const std::exception& error) {
     std::string text = TypeName(error) + ": " + error.what();
@@ -49,4 +62,4 @@ std::string FullText(std::exception_ptr error) {
     }
 }
 
-}  // namespace foundation
+}  // namespace common

@@ -20,7 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace foundation {
+namespace common {
 
 enum class DateTimeKind { Unspecified, Utc, Local };
 
@@ -206,4 +206,11 @@ private:
     std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;
 };
 
+}  // namespace common
+
+namespace foundation {
+using common::DateTime;
+using common::DateTimeKind;
+using common::Dictionary;
+using common::Value;
 }  // namespace foundation

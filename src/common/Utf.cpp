@@ -1,14 +1,15 @@
-#include "foundation/text/Utf16.h"
+#include "common/Utf.h"
 
 #include <cstdint>
 
-namespace foundation::text {
+namespace common::text {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one code point at s[i], advancing i. Invalid sequences yield U+FFFD and consume one byte.
-char32_t NextCodePoint(std::string_view s, std::size_t& i) {
+}  // namespace
+
+std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& i, SurrogateForms forms) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     if (b0 < 0x80) {
         ++i;
@@ -23,31 +24,31 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i) {
         len = 3, cp = b0 & 0x0F, min = 0x800;
     } else if ((b0 & 0xF8) == 0xF0) {
         len = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
-        ++i;
-        return kReplacement;
     }
-    if (i + len > s.size()) {
-        ++i;
-        return kReplacement;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
+    bool ok = len != 0 && i + len <= s.size();
+    for (std::size_t k = 1; ok && k < len; ++k) {
         const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return kReplacement;
-        }
+        ok = (b & 0xC0) == 0x80;
         cp = (cp << 6) | (b & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ok = ok && cp >= min && cp <= 0x10FFFF && (forms == SurrogateForms::Units || cp < 0xD800 || cp > 0xDFFF);
+    if (!ok) {
         ++i;
-        return kReplacement;
+        return std::nullopt;
     }
     i += len;
     return cp;
 }
 
+namespace {
+char32_t NextCodePoint(std::string_view s, std::size_t& i) { return DecodeUtf8(s, i).value_or(kReplacement); }
 }  // namespace
+
+bool IsValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();)
+        if (!DecodeUtf8(s, i)) return false;
+    return true;
+}
 
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -79,20 +80,11 @@ bool IsAscii(std::string_view s) {
 std::u16string ToUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const char32_t cp = NextCodePoint(utf8, i);
-        if (cp >= 0x10000) {
-            const char32_t v = cp - 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
+    ForEachUtf16Unit(utf8, [&](char16_t u) { out.push_back(u); });
     return out;
 }
 
-std::string FromUtf16(std::u16string_view utf16) {
+std::string FromUtf16(std::u16string_view utf16, LoneSurrogates lone) {
     std::string out;
     out.reserve(utf16.size());
     for (std::size_t i = 0; i < utf16.size(); ++i) {
@@ -102,7 +94,7 @@ std::string FromUtf16(std::u16string_view utf16) {
             AppendUtf8(out, cp);
             ++i;
         } else if (u >= 0xD800 && u <= 0xDFFF) {
-            AppendUtf8(out, kReplacement);
+            AppendUtf8(out, lone == LoneSurrogates::Keep ? char32_t(u) : kReplacement);
         } else {
             AppendUtf8(out, u);
         }
@@ -146,4 +138,4 @@ std::string MaskAllButLast4(std::string_view text) {
     return std::string(masked, '*') + FromUtf16(tail);
 }
 
-}  // namespace foundation::text
+}  // namespace common::text

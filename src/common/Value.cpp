@@ -1,4 +1,4 @@
-#include "foundation/Value.h"
+#include "common/Value.h"
 
 #include <chrono>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-namespace foundation {
+namespace common {
 
 namespace {
 
@@ -238,4 +238,4 @@ Dictionary Dictionary::FromJson(const Value::Json& json) {
     return dictionary;
 }
 
-}  // namespace foundation
+}  // namespace common

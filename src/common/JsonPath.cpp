@@ -1,12 +1,12 @@
-#include "foundation/JsonPath.h"
+#include "common/JsonPath.h"
 
 #include <charconv>
 #include <variant>
 #include <vector>
 
-#include "foundation/errors.h"
+#include "common/Error.h"
 
-namespace foundation {
+namespace common {
 namespace {
 
 using Step = std::variant<std::string, std::size_t>;
@@ -89,4 +89,4 @@ std::optional<std::string> SelectString(const Json& root, std::string_view path)
     return v->dump();
 }
 
-}  // namespace foundation
+}  // namespace common

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
-#include "foundation/JsonPath.h"
-#include "foundation/errors.h"
-#include "foundation/text/Utf16.h"
+#include "common/JsonPath.h"
+#include "common/Error.h"
+#include "common/Utf.h"
 
 using namespace foundation;
 using namespace foundation::text;
@@ -72,6 +73,49 @@ TEST(Utf16, MaskKeepsOnlyTheLastFourUnits) {
         {kGrin + kGrin + kGrin, "**" + kGrin + kGrin},
     };
     for (const Case& c : cases) EXPECT_EQ(MaskAllButLast4(c.in), c.out) << c.in;
+}
+
+TEST(Utf8, OneDecoderReadsSurrogateFormsOnlyWhenAsked) {
+    struct Case {
+        std::string bytes;
+        bool valid;                      // well-formed UTF-8
+        std::u16string asUnits;          // units with surrogate forms read as units
+    };
+    const std::vector<Case> cases = {
+        {"a\xC3\xA9", true, u"a\u00E9"},
+        {kGrin, true, u"\U0001F600"},
+        {kFffd, true, u"\uFFFD"},                    // U+FFFD itself is valid input
+        {"\xED\xA0\x80", false, u"\xD800"},         // a lone high surrogate's three-byte form
+        {"\xED\xBF\xBF", false, u"\xDFFF"},
+        {"\xC0\x80", false, u"\uFFFD\uFFFD"},        // overlong NUL
+        {"\xE0\x80\xAF", false, u"\uFFFD\uFFFD\uFFFD"},
+        {"\xF4\x90\x80\x80", false, u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+        {"\xF0\x9F\x98", false, u"\uFFFD\uFFFD\uFFFD"},           // truncated
+        {"\x80x", false, u"\uFFFDx"},
+        {"\xFFx", false, u"\uFFFDx"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+        std::u16string units;
+        ForEachUtf16Unit(c.bytes, [&](char16_t u) { units.push_back(u); }, SurrogateForms::Units);
+        EXPECT_EQ(units, c.asUnits) << c.bytes;
+        // Read strictly, a surrogate form is three invalid bytes.
+        if (c.bytes.rfind("\xED\xA0", 0) == 0) {
+            EXPECT_EQ(ToUtf16(c.bytes), u"\uFFFD\uFFFD\uFFFD");
+        }
+    }
+}
+
+TEST(Utf8, LoneSurrogatesSurviveARoundTripOnlyWhenKept) {
+    const std::u16string lone = u"a\xD800" u"b\xDC00";
+    const std::string kept = FromUtf16(lone, LoneSurrogates::Keep);
+    EXPECT_EQ(kept, "a\xED\xA0\x80" "b\xED\xB0\x80");
+    std::u16string back;
+    ForEachUtf16Unit(kept, [&](char16_t u) { back.push_back(u); }, SurrogateForms::Units);
+    EXPECT_EQ(back, lone);
+    EXPECT_EQ(FromUtf16(lone), "a" + kFffd + "b" + kFffd);
+    // A proper pair is one code point either way.
+    EXPECT_EQ(FromUtf16(u"\xD83D\xDE00", LoneSurrogates::Keep), kGrin);
 }
 
 TEST(Errors, FullTextNamesKindAndInnerChain) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "foundation/Value.h"
+#include "common/Value.h"
 
 using foundation::DateTime;
 using foundation::DateTimeKind;

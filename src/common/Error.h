@@ -1,10 +1,13 @@
 #pragma once
 // The error family of the client: one base, one class per kind of failure the system names.
+// Every error the client throws derives from Error, so one catch of Error sees them all and FullText
+// names the kind of each.
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
-namespace foundation {
+namespace common {
 
 class Error : public std::runtime_error {
 public:
@@ -60,16 +63,7 @@ public:
     // The causing error; null when there was none.
     std::exception_ptr Inner() const noexcept { return inner_; }
     // Message of the causing error, or "" when there is none or it carries no message.
-    std::string InnerMessage() const {
-        if (!inner_) return {};
-        try {
-            std::rethrow_exception(inner_);
-        } catch (const std::exception& e) {
-            return e.what();
-        } catch (...) {
-            return {};
-        }
-    }
+    std::string InnerMessage() const;
 
 private:
     std::exception_ptr inner_;
@@ -89,9 +83,36 @@ public:
     const char* Kind() const noexcept override { return "InitializationError"; }
 };
 
+// A file or folder that cannot be read or written; the message names the path and the system's reason.
+class IoError : public Error {
+public:
+    using Error::Error;
+    const char* Kind() const noexcept override { return "IoError"; }
+};
+
+// The message (what()) of the error; nonStandard for an exception not derived from std::exception, "" for none.
+std::string ExceptionText(std::exception_ptr error, std::string_view nonStandard = "unknown error");
+
 // Full text of an error: kind, message and, for wrapping errors, the chain of inner errors.
 // Used where the system logs "the error's full text".
 std::string FullText(const std::exception& error);
 std::string FullText(std::exception_ptr error);
 
+}  // namespace common
+
+// The error family keeps its names in namespace foundation.
+namespace foundation {
+using common::ArgumentMissingError;
+using common::CreationError;
+using common::Error;
+using common::ExceptionText;
+using common::FullText;
+using common::InitializationError;
+using common::InvalidDataError;
+using common::InvalidOperationError;
+using common::IoError;
+using common::KeyNotFoundError;
+using common::NotImplementedError;
+using common::NullReferenceError;
+using common::WrappingError;
 }  // namespace foundation
