@@ -24,7 +24,7 @@
 #include <typeinfo>
 #include <unordered_map>
 
-#include "foundation/errors.h"
+#include "common/Error.h"
 #include "launcher/IFSMState.h"
 
 namespace fsm_detail {

@@ -3,7 +3,7 @@
 #include "engine/Stage.h"
 #include "engine/tasks/Waits.h"
 #include "foundation/Global.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 #include "launcher/states/CheckCatalogState.h"
 #include "launcher/states/CheckConfigState.h"
 #include "launcher/states/CheckVMSState.h"

@@ -9,7 +9,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Stage.h"
 #include "engine/tasks/Waits.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 namespace {
 using engine::ui::ImageKind;

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "engine/Preferences.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 
 namespace {
 

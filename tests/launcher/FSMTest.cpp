@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/errors.h"
+#include "common/Error.h"
 #include "launcher/FSM.h"
 
 namespace {

@@ -56,7 +56,7 @@ class InitStateTest : public LauncherTest {
 protected:
     void SetUp() override {
         LauncherTest::SetUp();
-        ContentSystem::Reset();
+        ContentSystem::ResetForTesting();
         ContentSystem::SetRuntimePath(LANTERN_TEST_PACKAGED_CONTENT_DIR);
         engine::App::SetPackagedAssetsPath(LANTERN_TEST_PACKAGED_DIR);
         ScriptedSdk::answer = ScriptedSdk::Answer::Success;
@@ -69,7 +69,7 @@ protected:
     }
     void TearDown() override {
         LauncherTest::TearDown();
-        ContentSystem::Reset();
+        ContentSystem::ResetForTesting();
     }
     void Boot() {
         LocalBootstrap::Build(engine::Scenes::Active(), {.settings = settings, .withLogSaver = false});

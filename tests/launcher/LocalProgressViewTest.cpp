@@ -13,7 +13,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Rect.h"
 #include "engine/ui/Text.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 #include "launcher/LocalProgressView.h"
 
 namespace {

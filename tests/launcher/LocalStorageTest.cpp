@@ -7,7 +7,7 @@
 
 #include "LauncherFixture.h"
 #include "engine/Preferences.h"
-#include "foundation/errors.h"
+#include "common/Error.h"
 #include "launcher/LocalStorage.h"
 
 namespace {
