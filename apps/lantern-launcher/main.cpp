@@ -27,10 +27,7 @@
 #include "launcher/LocalPrivacyForm.h"
 #include "launcher/LocalSettings.h"
 
-#if __has_include("RemoteRoad.h")
 #include "RemoteRoad.h"
-#define LANTERN_LAUNCHER_REMOTE 1
-#endif
 
 namespace {
 
@@ -85,7 +82,8 @@ int main(int argc, char** argv) {
             return SplitAnswer(value) ? std::string() : std::string("expected FORM=BUTTON, got '" + value + "'");
         });
     cli.add_flag("--accept-privacy", options.acceptPrivacy, "accept the consent form");
-    cli.add_flag("--verbose", options.verbose, "write every engine log line to the console");
+    cli.add_flag("--verbose", options.verbose,
+                 "write every engine log line to the console (without it: none; the log file has them all)");
     auto* remote = cli.add_flag("--remote", options.remote, "ask the development server (version service and CDN)");
     cli.add_option("--server", options.server, "with --remote: URL of a running loopback development server")
         ->needs(remote);
@@ -94,12 +92,6 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
     }
-#ifndef LANTERN_LAUNCHER_REMOTE
-    if (options.remote) {
-        std::fprintf(stderr, "lantern-launcher: --remote is not available in this build\n");
-        return 2;
-    }
-#endif
 
     if (!options.dataDir.empty()) engine::App::SetPersistentDataPath(options.dataDir);
     if (!options.appDir.empty()) engine::App::SetAppDir(options.appDir);
@@ -114,7 +106,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-#ifdef LANTERN_LAUNCHER_REMOTE
+    // From here a stop signal ends the run at the next frame boundary, with everything written and stopped.
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+
     std::unique_ptr<RemoteRoad> road;
     if (options.remote) {
         RemoteRoadOptions roadOptions;
@@ -130,16 +125,12 @@ int main(int argc, char** argv) {
         settings->EnableRemoteBundles = true;
         settings->EnableExternalVMS = true;
     }
-#endif
 
     if (options.headless) {
         engine::App::SetUrlOpener([](const std::string& url) { engine::Log::Info("lantern-launcher: open URL " + url); });
     } else {
         engine::App::UseSystemUrlOpener();
     }
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
-
     auto& loop = engine::FrameLoop::Instance();
     loop.SetClock(std::make_unique<engine::RealClock>(options.targetFps));
 
@@ -175,9 +166,7 @@ int main(int argc, char** argv) {
         if (i > 0) continue;
         // After the first frame: the log saver has started and takes these lines.
         engine::Log::Info("lantern-launcher: data folder " + engine::App::PersistentDataPath());
-#ifdef LANTERN_LAUNCHER_REMOTE
         if (road) engine::Log::Info("lantern-launcher: development server " + road->ServerUrl());
-#endif
     }
 
     if (g_signal != 0)
@@ -188,9 +177,7 @@ int main(int argc, char** argv) {
     frontEnd.Stop();
     engine::Preferences::Save();
     engine::Scenes::Reset();
-#ifdef LANTERN_LAUNCHER_REMOTE
-    road.reset();
-#endif
+    road.reset();  // stops the development server it started
     // Content and network threads may still be busy with work of the last frame: static destructors and
     // library clean-up (OpenSSL's among them) must not run under them, so the process ends here.
     std::fflush(nullptr);

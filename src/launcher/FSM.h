@@ -51,16 +51,16 @@ public:
 
     // Registers the state under its exact runtime type.
     void AddState(StatePtr state) {
-        if (!state) throw foundation::ArgumentMissingError("FSM.AddState: state is null");
+        if (!state) throw common::ArgumentMissingError("FSM.AddState: state is null");
         std::type_index type(typeid(*state));
         if (m_StateTable.count(type))
-            throw foundation::InvalidOperationError("FSM.AddState: a state of type " +
+            throw common::InvalidOperationError("FSM.AddState: a state of type " +
                                                     fsm_detail::TypeName(typeid(*state)) + " is registered already");
         m_StateTable.emplace(type, std::move(state));
     }
 
     void SwitchOn(StatePtr startState) {
-        if (!startState) throw foundation::ArgumentMissingError("FSM.SwitchOn: state is null");
+        if (!startState) throw common::ArgumentMissingError("FSM.SwitchOn: state is null");
         curState = std::move(startState);
         curState->Enter();
     }
@@ -69,7 +69,7 @@ public:
     void SwitchOn() { SwitchOn(std::type_index(typeid(U))); }
 
     void ChangeState(StatePtr nextState) {
-        if (!nextState) throw foundation::ArgumentMissingError("FSM.ChangeState: state is null");
+        if (!nextState) throw common::ArgumentMissingError("FSM.ChangeState: state is null");
         RequireCurrent("ChangeState");
         m_PrevState = curState;
         curState->Exit();
@@ -100,13 +100,13 @@ protected:
     StatePtr Find(std::type_index type, const char* operation) const {
         auto it = m_StateTable.find(type);
         if (it == m_StateTable.end())
-            throw foundation::KeyNotFoundError(std::string("FSM.") + operation + ": no state of type " +
+            throw common::KeyNotFoundError(std::string("FSM.") + operation + ": no state of type " +
                                                fsm_detail::TypeName(type) + " is registered");
         return it->second;
     }
     void RequireCurrent(const char* operation) const {
         if (!curState)
-            throw foundation::NullReferenceError(std::string("FSM.") + operation +
+            throw common::NullReferenceError(std::string("FSM.") + operation +
                                                  ": the machine has no current state (SwitchOn was not called)");
     }
 

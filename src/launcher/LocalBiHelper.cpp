@@ -38,7 +38,7 @@ void LocalBiHelper::Dispose() { OnLocalBiEvent() = nullptr; }
 
 void LocalBiHelper::OnLocalBiEventInvoke(LocalBiEvent biEvent, const std::any&) {
     auto* sdk = SdkManager::Instance();
-    if (!sdk) throw foundation::NullReferenceError("LocalBiHelper: no SdkManager is installed");
+    if (!sdk) throw common::NullReferenceError("LocalBiHelper: no SdkManager is installed");
     sdk->TDTrack_ClientGuildStep(static_cast<std::int32_t>(biEvent), "", 0);
 }
 
@@ -91,10 +91,10 @@ engine::tasks::Task<std::optional<std::string>> LocalBiHelper::GetLocalBiPlatfor
                                      ", versionJson = " + text);
                 result = def;
             } else {
-                auto json = foundation::Json::parse(text);
+                auto json = common::Json::parse(text);
                 if (!json.is_object())
-                    throw foundation::InvalidDataError("resversion config is not a JSON object");
-                result = foundation::SelectString(json, "$.PLATFORM");
+                    throw common::InvalidDataError("resversion config is not a JSON object");
+                result = common::SelectString(json, "$.PLATFORM");
             }
         } else {
             engine::Log::Warning(FDebug::Format(

@@ -18,7 +18,7 @@ void LocalLoadingController::OnStart() { LateStart().Forget(); }
 
 engine::tasks::Task<> LocalLoadingController::LateStart() {
     engine::Ref<LocalLoadingController> self(this);
-    if (!m_LocalSettings) throw foundation::NullReferenceError("LocalLoadingController: m_LocalSettings is not set");
+    if (!m_LocalSettings) throw common::NullReferenceError("LocalLoadingController: m_LocalSettings is not set");
     Global::Instance().SetExternalDebug(m_LocalSettings->EnableExternalDebugSettings,
                                         m_LocalSettings->ExternalDebugSettingsUri);
 
@@ -34,7 +34,7 @@ engine::tasks::Task<> LocalLoadingController::LateStart() {
     m_FSM->AddState(LocalLoadingState::Create<NewVersionState>(*this));
 
     auto* view = m_PrgressView.Get();
-    if (!view) throw foundation::NullReferenceError("LocalLoadingController: m_PrgressView is not set");
+    if (!view) throw common::NullReferenceError("LocalLoadingController: m_PrgressView is not set");
     co_await view->Init(0);
     if (!self) co_return;  // the scene went while the bar was laid out
 

@@ -32,7 +32,7 @@ engine::tasks::Task<> LocalProgressView::Init(float startProgress) {
         if (!m_ProgressImg) m_ProgressImg = bar->Owner().Get<engine::ui::Image>();
         auto* image = m_ProgressImg.Get();
         if (!image)
-            throw foundation::NullReferenceError("LocalProgressView: the bar '" + bar->Owner().Name() +
+            throw common::NullReferenceError("LocalProgressView: the bar '" + bar->Owner().Name() +
                                                  "' has no image");
         m_ImgType = image->Kind();
         if (m_ImgType != ImageKind::Filled) {
@@ -47,10 +47,10 @@ engine::tasks::Task<> LocalProgressView::Init(float startProgress) {
                 if (!self || !parent) co_return;
                 _maxWidth = parent->Width();
             }
+            // Anchored to the parent's left edge (our rects have no pivot: they are laid out by size only).
             if (auto* rect = _progressRtsfm.Get()) {
                 rect->SetAnchorMin({0, 0});
                 rect->SetAnchorMax({0, 1});
-                rect->SetPivot({0, 0.5f});
             }
         }
     }

@@ -25,7 +25,7 @@ const char* TypeName(const LocalStorage::Value& v) {
 template <class T>
 const T& Cached(const std::string& key, const LocalStorage::Value& v, const char* wanted) {
     if (const T* value = std::get_if<T>(&v)) return *value;
-    throw foundation::InvalidOperationError(
+    throw common::InvalidOperationError(
         fmt::format("LocalStorage: key '{}' is cached as {}, not {}", key, TypeName(v), wanted));
 }
 

@@ -15,7 +15,7 @@ public:
     static void Save(const std::string& key, const std::string& value);
     static void Save(const std::string& key, const char* value) { Save(key, std::string(value)); }
 
-    // A key cached with another type is a foundation::InvalidOperationError (LoadStr gives any type's text).
+    // A key cached with another type is a common::InvalidOperationError (LoadStr gives any type's text).
     static int LoadInt(const std::string& key, int defaultVal = 0);
     static float LoadFloat(const std::string& key, float defaultVal = 0);
     static std::string LoadStr(const std::string& key, const std::string& defaultVal = "");

@@ -66,13 +66,13 @@ enum class Refusal { None, InvalidOperation, KeyNotFound, NullReference, Argumen
 Refusal Classify(const std::function<void()>& op) {
     try {
         op();
-    } catch (const foundation::InvalidOperationError&) {
+    } catch (const common::InvalidOperationError&) {
         return Refusal::InvalidOperation;
-    } catch (const foundation::KeyNotFoundError&) {
+    } catch (const common::KeyNotFoundError&) {
         return Refusal::KeyNotFound;
-    } catch (const foundation::NullReferenceError&) {
+    } catch (const common::NullReferenceError&) {
         return Refusal::NullReference;
-    } catch (const foundation::ArgumentMissingError&) {
+    } catch (const common::ArgumentMissingError&) {
         return Refusal::ArgumentMissing;
     } catch (const std::runtime_error&) {
         return Refusal::Runtime;
@@ -159,7 +159,7 @@ TEST(FSMTest, TableKeepsTheFirstStateOfATypeAndNamesTheTypeInRefusals) {
     try {
         w.fsm.AddState(second);
         FAIL() << "a duplicate was taken";
-    } catch (const foundation::InvalidOperationError& e) {
+    } catch (const common::InvalidOperationError& e) {
         EXPECT_NE(std::string(e.what()).find("A"), std::string::npos) << e.what();
     }
     EXPECT_EQ(w.fsm.StateTable().size(), 3u);
@@ -168,7 +168,7 @@ TEST(FSMTest, TableKeepsTheFirstStateOfATypeAndNamesTheTypeInRefusals) {
     try {
         w.fsm.ChangeState<Unregistered>();
         FAIL() << "an unknown type was found";
-    } catch (const foundation::KeyNotFoundError& e) {
+    } catch (const common::KeyNotFoundError& e) {
         EXPECT_NE(std::string(e.what()).find("Unregistered"), std::string::npos) << e.what();
     }
     // The machine never calls Init: building a state is its owner's business.

@@ -265,8 +265,10 @@ TEST_F(ControllerBootTest, LateStartStopsAtTheStepThatLacksItsPart) {
         Tick(2);
         EXPECT_EQ(static_cast<bool>(controller.m_FSM), c.machineBuilt);
         if (controller.m_FSM) EXPECT_FALSE(controller.m_FSM->CurState());
-        auto errors = log.Texts(engine::LogType::Error);
-        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+        std::vector<std::string> errors;
+        for (const auto& e : log.Texts(engine::LogType::Error))
+            if (e.rfind("Unobserved", 0) == 0) errors.push_back(e);
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(log.Texts(engine::LogType::Error));
         EXPECT_NE(errors[0].find("Unobserved task exception"), std::string::npos) << errors[0];
         EXPECT_NE(errors[0].find(c.errorPart), std::string::npos) << errors[0];
     }

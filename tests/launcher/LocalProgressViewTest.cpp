@@ -74,7 +74,6 @@ TEST_F(LocalProgressViewTest, WidthModeWaitsForTheParentThenAnimatesThirtyStepsT
     EXPECT_EQ(view->MaxWidth(), 800);
     EXPECT_EQ(bar->AnchorMin(), (engine::ui::Vector2{0, 0}));
     EXPECT_EQ(bar->AnchorMax(), (engine::ui::Vector2{0, 1}));
-    EXPECT_EQ(bar->Pivot(), (engine::ui::Vector2{0, 0.5f}));
     EXPECT_EQ(bar->Width(), 0);
     EXPECT_EQ(bar->SizeDelta().y, 20);  // the height stays
     EXPECT_EQ(text->GetText(), "0%");
@@ -251,7 +250,7 @@ TEST_F(LocalProgressViewTest, InitEndsWithTheViewAndFailsWithoutAnImage) {
     noImage._progressRtsfm = &root.CreateChild("Bar").Add<engine::ui::Rect>();
     auto failed = noImage.Init(0);
     ASSERT_TRUE(failed.IsDone());
-    EXPECT_THROW(failed.GetResult(), foundation::NullReferenceError);
+    EXPECT_THROW(failed.GetResult(), common::NullReferenceError);
 }
 
 TEST_F(LocalProgressViewTest, PercentRoundsHalvesToEvenAndSmallOperationsDoWhatTheySay) {

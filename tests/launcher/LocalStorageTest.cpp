@@ -87,9 +87,9 @@ TEST_F(LocalStorageTest, TypedLoadsOfAKeyCachedWithAnotherTypeAreRefused) {
     LocalStorage::Save("Count", 3);
     LocalStorage::Save("Ratio", 0.5f);
     LocalStorage::Save("Text", "t");
-    EXPECT_THROW(LocalStorage::LoadFloat("Count"), foundation::InvalidOperationError);
-    EXPECT_THROW(LocalStorage::LoadInt("Ratio"), foundation::InvalidOperationError);
-    EXPECT_THROW(LocalStorage::LoadInt("Text"), foundation::InvalidOperationError);
+    EXPECT_THROW(LocalStorage::LoadFloat("Count"), common::InvalidOperationError);
+    EXPECT_THROW(LocalStorage::LoadInt("Ratio"), common::InvalidOperationError);
+    EXPECT_THROW(LocalStorage::LoadInt("Text"), common::InvalidOperationError);
     EXPECT_EQ(LocalStorage::LoadInt("Count"), 3);  // unchanged by the refusals
     // LoadStr gives any cached value's text.
     EXPECT_EQ(LocalStorage::LoadStr("Count"), "3");

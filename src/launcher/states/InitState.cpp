@@ -85,6 +85,10 @@ engine::tasks::Task<> InitState::InitContentSystem(float delay) {
 }
 
 void InitState::OnContentSystemInitialized(platform::content::Handle<void> handle) {
+    if (!Agent()) {  // the launcher's scene is gone: nothing to count, nothing to retry
+        if (handle.IsValid()) handle.Release();
+        return;
+    }
     if (!handle.IsValid()) {
         InitContentSystem(kContentSystemRetrySeconds).Forget();
         return;

@@ -174,6 +174,25 @@ TEST(LauncherAppTest, FreshDataFolderRunsTheStartUpRoadAndKeepsItsPreferences) {
     EXPECT_FALSE(Contains(log, "[LocalBiHelper] Get resversion")) << log;
 }
 
+TEST(LauncherAppTest, AnswersClickFormButtonsAndHeadlessUrlsAreOnlyLogged) {
+    TempDir data;
+    auto run = RunProgram(Launcher(data.Path(), {"--answer", "LocalPrivacyForm=Terms of Service", "--frames", "240",
+                                                 "--target-fps", "120"}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string log = DecodedLog(data.Path());
+    EXPECT_TRUE(Contains(log, "lantern-launcher: open URL https://")) << log;
+    EXPECT_FALSE(Contains(log, "PrivacyState: Exit")) << "the form was accepted";
+
+    fs::remove_all(data.Path() / "flogs");
+    run = RunProgram(Launcher(data.Path(), {"--answer", "LocalPrivacyForm=accept", "--frames", "240",
+                                            "--target-fps", "120"}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    log = DecodedLog(data.Path());
+    EXPECT_TRUE(Contains(log, "PrivacyState: Exit")) << log;
+    EXPECT_TRUE(Contains(log, "CheckVMSState: Enter")) << log;
+    EXPECT_FALSE(Contains(log, "lantern-launcher: open URL")) << log;
+}
+
 TEST(LauncherAppTest, MissingOrBadSettingsAssetExitsWithOneNamingAssetAndKey) {
     struct Case {
         const char* name;
