@@ -18,9 +18,6 @@ public:
     Vector2 AnchorMin() const { return anchorMin_; }
     Vector2 AnchorMax() const { return anchorMax_; }
     Vector2 SizeDelta() const { return sizeDelta_; }
-    // The point the element is placed and scaled around (0..1 per axis); the size does not depend on it.
-    Vector2 Pivot() const { return pivot_; }
-    void SetPivot(Vector2 v) { pivot_ = v; }
     void SetAnchorMin(Vector2 v) { anchorMin_ = v; }
     void SetAnchorMax(Vector2 v) { anchorMax_ = v; }
     void SetSizeDelta(Vector2 v) { sizeDelta_ = v; }
@@ -34,7 +31,6 @@ public:
 private:
     Vector2 anchorMin_{0.5f, 0.5f};
     Vector2 anchorMax_{0.5f, 0.5f};
-    Vector2 pivot_{0.5f, 0.5f};
     Vector2 sizeDelta_{100, 100};
 };
 
