@@ -14,8 +14,8 @@
 #include "engine/Preferences.h"
 #include "gantry/FakeSdkManager.h"
 #include "launcher/LocalBiHelper.h"
-#include "support/Cdn.h"
-#include "support/DevServer.h"
+#include "devserver/Cdn.h"
+#include "devserver/DevServer.h"
 
 namespace {
 
