@@ -10,13 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "LauncherFixture.h"
+#include "devserver/Cdn.h"
+#include "devserver/DevServer.h"
 #include "engine/App.h"
 #include "engine/Preferences.h"
 #include "gantry/FakeSdkManager.h"
 #include "launcher/LocalBiHelper.h"
 #include "support/Files.h"
-#include "devserver/Cdn.h"
-#include "devserver/DevServer.h"
 
 namespace {
 
