@@ -12,30 +12,31 @@
 #include <nlohmann/json.hpp>
 
 #include "RemoteRoad.h"
-#include "StatesTestKit.h"
-#include "support/DevServer.h"
-#include "support/VersionService.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
+#include "devserver/DevServer.h"
+#include "devserver/VersionService.h"
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
 namespace {
 
-ordered_json ReadJson(const fs::path& path) { return ordered_json::parse(statestest::ReadFile(path)); }
+ordered_json ReadJson(const fs::path& path) { return ordered_json::parse(testsupport::ReadBytes(path)); }
 
 bool ProcessGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
 // An app folder of our own: packaged version file, and a dev server program when given one.
 struct FakeApp {
-    statestest::TempDir tmp;
+    testsupport::TempDir tmp;
     fs::path app = tmp.Path() / "app";
     fs::path data = tmp.Path() / "data";
     explicit FakeApp(const std::string& versionFile) {
-        statestest::WriteFile(app / "packaged" / "resversion.json", versionFile);
+        testsupport::WriteBytes(app / "packaged" / "resversion.json", versionFile);
         fs::create_directories(tmp.Path() / "cdn");
     }
     void Program(const std::string& script) {
-        statestest::WriteFile(app / "bin" / "lantern-devserver", script);
+        testsupport::WriteBytes(app / "bin" / "lantern-devserver", script);
         chmod((app / "bin" / "lantern-devserver").c_str(), 0755);
     }
 };
@@ -53,7 +54,7 @@ std::string ErrorOf(const RemoteRoadOptions& options) {
 
 // The built app: packaged file, bin/lantern-devserver and <build>/cdn as the build lays them out.
 TEST(RemoteRoadTest, StartsTheBuiltDevServerAndPointsTheVersionFileAtIt) {
-    statestest::TempDir data;
+    testsupport::TempDir data;
     const fs::path appDir = LANTERN_APP_DIR;
     const ordered_json packaged = ReadJson(appDir / "packaged" / "resversion.json");
     const std::string upgradePath = packaged["UPGRADE_PATH"];
@@ -104,7 +105,7 @@ TEST(RemoteRoadTest, AGivenLoopbackServerIsUsedAsItIs) {
     EXPECT_EQ(road->ServerUrl(), server.BaseUrl());
     EXPECT_EQ(road->ServerPid(), -1);
     const std::string b = server.BaseUrl();
-    EXPECT_EQ(statestest::ReadFile(app.data / "Settings" / "resversion.json"),
+    EXPECT_EQ(testsupport::ReadBytes(app.data / "Settings" / "resversion.json"),
               ordered_json::parse(R"({"BUILD_VERSION":"0.1.0","VMS_URL":")" + b + R"(","UPGRADE_PATH":"beta",)"
                                   R"("GAME":"g","PLATFORM":"dev","NOTICE_URL":")" + b + R"(/notice",)"
                                   R"("onlineVersion":"2.0","urls":{"global":")" + b + R"(/global/","cdn":")" + b +
@@ -150,13 +151,13 @@ TEST(RemoteRoadTest, FailuresNameWhatIsWrong) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        statestest::TempDir tmp;
+        testsupport::TempDir tmp;
         fs::path appDir = tmp.Path() / "app";
         fs::create_directories(appDir);
         fs::create_directories(tmp.Path() / "cdn");
-        if (c.versionFile) statestest::WriteFile(appDir / "packaged" / "resversion.json", c.versionFile);
+        if (c.versionFile) testsupport::WriteBytes(appDir / "packaged" / "resversion.json", c.versionFile);
         if (c.program) {
-            statestest::WriteFile(appDir / "bin" / "lantern-devserver", c.program);
+            testsupport::WriteBytes(appDir / "bin" / "lantern-devserver", c.program);
             chmod((appDir / "bin" / "lantern-devserver").c_str(), 0755);
         }
         std::string error = ErrorOf({tmp.Path() / "data", appDir, std::nullopt});
