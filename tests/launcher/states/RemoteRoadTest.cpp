@@ -13,6 +13,7 @@
 
 #include "RemoteRoad.h"
 #include "support/Files.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "devserver/DevServer.h"
 #include "devserver/VersionService.h"
@@ -41,6 +42,16 @@ struct FakeApp {
     }
 };
 
+// The pid the road's start line names for the server at url; -1 when no server was started.
+pid_t StartedPid(const testsupport::LogCapture& log, const std::string& url) {
+    const std::regex line(R"(RemoteRoad: lantern-devserver \(pid (\d+)\) listening on (\S+))");
+    for (const auto& text : log.Texts()) {
+        std::smatch m;
+        if (std::regex_match(text, m, line) && m[2].str() == url) return std::stoi(m[1].str());
+    }
+    return -1;
+}
+
 std::string ErrorOf(const RemoteRoadOptions& options) {
     try {
         RemoteRoad::Start(options);
@@ -60,24 +71,24 @@ TEST(RemoteRoadTest, StartsTheBuiltDevServerAndPointsTheVersionFileAtIt) {
     const std::string upgradePath = packaged["UPGRADE_PATH"];
     const std::string onlineVersion = packaged["onlineVersion"];
 
+    testsupport::LogCapture log;
     pid_t pid = -1;
     {
         auto road = RemoteRoad::Start({data.Path(), appDir, std::nullopt});
-        pid = road->ServerPid();
-        ASSERT_GT(pid, 0);
         const std::string base = road->ServerUrl();
+        pid = StartedPid(log, base);
+        ASSERT_GT(pid, 0) << ::testing::PrintToString(log.Texts());
         std::smatch m;
         ASSERT_TRUE(std::regex_match(base, m, std::regex(R"(http://127\.0\.0\.1:(\d+))"))) << base;
         const int port = std::stoi(m[1].str());
 
         // The packaged file, members in their order, with only the addresses moved.
-        EXPECT_EQ(road->VersionFile(), data.Path() / "Settings" / "resversion.json");
         ordered_json expected = packaged;
         expected["VMS_URL"] = base;
         expected["NOTICE_URL"] = base + "/notice";
         expected["urls"]["global"] = base + "/global/";
         expected["urls"]["cdn"] = base + "/resources/" + upgradePath;
-        EXPECT_EQ(ReadJson(road->VersionFile()).dump(), expected.dump());
+        EXPECT_EQ(ReadJson(data.Path() / "Settings" / "resversion.json").dump(), expected.dump());
 
         // Catalogs are served where the version check's content address points, for the packaged version.
         httplib::Client client("127.0.0.1", port);
@@ -101,9 +112,10 @@ TEST(RemoteRoadTest, AGivenLoopbackServerIsUsedAsItIs) {
     server.Emplace<devserver::VersionService>();
     server.Start();
 
+    testsupport::LogCapture log;
     auto road = RemoteRoad::Start({app.data, app.app, server.BaseUrl() + "/"});
     EXPECT_EQ(road->ServerUrl(), server.BaseUrl());
-    EXPECT_EQ(road->ServerPid(), -1);
+    EXPECT_EQ(StartedPid(log, road->ServerUrl()), -1) << "no program is started for a given server";
     const std::string b = server.BaseUrl();
     EXPECT_EQ(testsupport::ReadBytes(app.data / "Settings" / "resversion.json"),
               ordered_json::parse(R"({"BUILD_VERSION":"0.1.0","VMS_URL":")" + b + R"(","UPGRADE_PATH":"beta",)"
@@ -124,9 +136,15 @@ TEST(RemoteRoadTest, RefusesServersOffTheLoopback) {
                   std::string("--server \"") + url +
                       "\" is not a loopback server (http://127.x.x.x:PORT or http://[::1]:PORT)");
     }
-    EXPECT_EQ(RemoteRoad::CheckServerUrl("http://[::1]:9000/"), "http://[::1]:9000");
-    EXPECT_EQ(RemoteRoad::CheckServerUrl("http://127.1.2.3:1"), "http://127.1.2.3:1");
     EXPECT_FALSE(fs::exists(app.data / "Settings" / "resversion.json"));
+    for (const char* url : {"http://[::1]:9000/", "http://127.1.2.3:1"}) {
+        SCOPED_TRACE(url);
+        auto road = RemoteRoad::Start({app.data, app.app, std::string(url)});
+        std::string clean = url;
+        if (clean.back() == '/') clean.pop_back();
+        EXPECT_EQ(road->ServerUrl(), clean);
+        EXPECT_EQ(ReadJson(app.data / "Settings" / "resversion.json")["VMS_URL"], clean);
+    }
 }
 
 TEST(RemoteRoadTest, FailuresNameWhatIsWrong) {
