@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
   libspdlog-dev
-  python3 unzip curl tmux bsdextrautils
+  python3 unzip curl openssl tmux bsdextrautils
 )
 # Benchmarks only (bench scripts install these themselves too).
 if [[ "${LANTERN_BENCH_DEPS:-0}" == 1 ]]; then
