@@ -118,24 +118,25 @@ TEST_F(WebRequestTlsTest, OnlyAChainToTheConfiguredCaForTheRightNameIsAccepted) 
         std::string ca;  // "" : the system's store
         Scheme scheme;
         const char* host;
-        std::vector<std::string> errorParts;  // empty: accepted
+        bool accepted;
+        std::vector<std::string> errorParts;
     } cases[] = {
-        {"valid chain", Cert::Valid, certs.CaFile(), Tls, "127.0.0.1", {}},
-        {"valid chain by host name", Cert::Valid, certs.CaFile(), Tls, "localhost", {}},
-        {"unknown issuer", Cert::UnknownIssuer, certs.CaFile(), Tls, "127.0.0.1",
+        {"valid chain", Cert::Valid, certs.CaFile(), Tls, "127.0.0.1", true, {}},
+        {"valid chain by host name", Cert::Valid, certs.CaFile(), Tls, "localhost", true, {}},
+        {"unknown issuer", Cert::UnknownIssuer, certs.CaFile(), Tls, "127.0.0.1", false,
          {"Certificate of 127.0.0.1:{port} refused", "unable to get local issuer certificate"}},
-        {"test CA not in the system's store", Cert::Valid, "", Tls, "127.0.0.1",
+        {"test CA not in the system's store", Cert::Valid, "", Tls, "127.0.0.1", false,
          {"Certificate of 127.0.0.1:{port} refused", "unable to get local issuer certificate"}},
-        {"certificate for another name", Cert::OtherName, certs.CaFile(), Tls, "127.0.0.1",
+        {"certificate for another name", Cert::OtherName, certs.CaFile(), Tls, "127.0.0.1", false,
          {"Certificate of 127.0.0.1:{port} refused", "no alternative certificate subject name", "'127.0.0.1'"}},
-        {"expired", Cert::Expired, certs.CaFile(), Tls, "127.0.0.1",
+        {"expired", Cert::Expired, certs.CaFile(), Tls, "127.0.0.1", false,
          {"Certificate of 127.0.0.1:{port} refused", "certificate has expired"}},
-        {"self-signed leaf", Cert::SelfSigned, certs.CaFile(), Tls, "127.0.0.1",
+        {"self-signed leaf", Cert::SelfSigned, certs.CaFile(), Tls, "127.0.0.1", false,
          {"Certificate of 127.0.0.1:{port} refused", "self-signed certificate"}},
-        {"CA file missing", Cert::Valid, missingCa, Tls, "127.0.0.1",
+        {"CA file missing", Cert::Valid, missingCa, Tls, "127.0.0.1", false,
          {"TLS connection to 127.0.0.1:{port} failed", missingCa}},
-        {"plain HTTP to the TLS port", Cert::Valid, certs.CaFile(), PlainToTlsPort, "127.0.0.1", {""}},
-        {"TLS to the plain HTTP port", Cert::Valid, certs.CaFile(), TlsToPlainPort, "127.0.0.1",
+        {"plain HTTP to the TLS port", Cert::Valid, certs.CaFile(), PlainToTlsPort, "127.0.0.1", false, {}},
+        {"TLS to the plain HTTP port", Cert::Valid, certs.CaFile(), TlsToPlainPort, "127.0.0.1", false,
          {"TLS connection to 127.0.0.1:{port} failed", "wrong version number"}},
     };
     for (const auto& c : cases) {
@@ -153,7 +154,7 @@ TEST_F(WebRequestTlsTest, OnlyAChainToTheConfiguredCaForTheRightNameIsAccepted) 
         request.SetConnectTimeout(5);
         request.Send();
         TickUntilDone(request);
-        if (c.errorParts.empty()) {
+        if (c.accepted) {
             ASSERT_EQ(request.Result(), RequestResult::Success) << request.Error();
             EXPECT_EQ(request.ResponseCode(), 200);
             EXPECT_TRUE(httptest::ReadFile(file) == small);
