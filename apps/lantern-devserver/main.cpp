@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     std::string vmsTable;
     std::string tlsCert, tlsKey;
     int tlsPort = 0;
+    std::string onlineVersion;
     bool keepAlive = false;
     bool verbose = false;
     app.add_option("--port", port, "Port to listen on (0: any free port)");
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     certOption->needs(keyOption);
     keyOption->needs(certOption);
     app.add_option("--tls-port", tlsPort, "Port for HTTPS (0: any free port)")->needs(certOption);
+    app.add_option("--online-version", onlineVersion,
+                   "onlineVersion of the version service's default answer (catalog names on the CDN)");
     app.add_flag("--keep-alive", keepAlive, "Keep connections open between requests");
     app.add_flag("-v,--verbose", verbose, "Print one line per request");
     CLI11_PARSE(app, argc, argv);
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
     if (verbose) server.SetLogger([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     if (!cdnDir.empty()) server.Emplace<devserver::Cdn>(cdnDir, cdnMount);
     auto& vms = server.Emplace<devserver::VersionService>();
+    vms.SetDefaultOnlineVersion(onlineVersion);
     server.Emplace<devserver::EventReceiver>();
     try {
         if (!vmsTable.empty()) {
