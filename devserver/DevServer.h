@@ -71,6 +71,8 @@ public:
     // "https://127.0.0.1:TLSPORT"
     std::string TlsBaseUrl() const;
     std::string TlsUrl(const std::string& path) const { return TlsBaseUrl() + path; }
+    // The base URL of the listener that received the request.
+    std::string BaseUrlOf(const Request& req) const { return req.ssl ? TlsBaseUrl() : BaseUrl(); }
 
     // Keep connections open between requests (default off: every answer closes its connection).
     void SetKeepAlive(bool on) { keepAlive_ = on; }
