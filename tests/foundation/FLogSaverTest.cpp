@@ -261,11 +261,20 @@ TEST_F(FLogSaverTest, CaptureHasNoGapOnceTheHooksAreSet) {
     // captured on, every line must be in the file.
     FDebug::Init(FLogLevel::None, -1);
     std::atomic<bool> stop{false};
+    std::atomic<int> logged{0};
     std::thread logger([&] {
-        for (int i = 0; !stop; ++i) FDebug::Log("n " + std::to_string(i));
+        for (int i = 0; !stop; ++i) {
+            FDebug::Log("n " + std::to_string(i));
+            logged = i + 1;
+        }
     });
     auto& saver = StartSaver(FLogLevel::None);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Lines logged once the saver has started are captured: let the logger write a good number of
+    // them, however slowly a loaded machine schedules it.
+    const int atStart = logged;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (logged < atStart + 1000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
     logger.join();
     ASSERT_TRUE(saver.WaitUntilWritten(std::chrono::seconds(30)));
