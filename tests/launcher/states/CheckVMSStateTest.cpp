@@ -17,8 +17,8 @@
 #include "launcher/states/CheckConfigState.h"
 #include "launcher/states/CheckVMSState.h"
 #include "launcher/states/NewVersionState.h"
-#include "support/DevServer.h"
-#include "support/VersionService.h"
+#include "devserver/DevServer.h"
+#include "devserver/VersionService.h"
 
 using engine::LogType;
 using nlohmann::ordered_json;
