@@ -207,26 +207,36 @@ TEST(DownloadStateTest, ATrickleNeverRestarts) {
         << "the whole download outlasts the stall window";
 }
 
-TEST(DownloadStateTest, ACorruptBundleStopsTheRoadAndStaysOutOfTheCache) {
-    ContentRoad road;
-    const auto set = Serve(road, {{"ok", Where::Remote, {"Loading"}, 4 * 1024, 1},
-                                  {"bad", Where::Remote, {"Local"}, 20 * 1024, 2}});
+TEST(DownloadStateTest, ACorruptOrTruncatedBundleStopsTheRoadAndStaysOutOfTheCache) {
+    struct Case {
+        const char* name;
+        devserver::Fault fault;
+    };
     devserver::Fault corrupt;
     corrupt.corruptOffset = 1000;
-    road.cdn->SetFault(road.ServedPath(BundleName(set, "bad")), corrupt);
+    devserver::Fault truncated;
+    truncated.dropAfterBytes = 5000;
+    const std::vector<Case> cases = {{"corrupt", corrupt}, {"truncated", truncated}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentRoad road;
+        const auto set = Serve(road, {{"ok", Where::Remote, {"Loading"}, 4 * 1024, 1},
+                                      {"bad", Where::Remote, {"Local"}, 20 * 1024, 2}});
+        road.cdn->SetFault(road.ServedPath(BundleName(set, "bad")), c.fault);
 
-    road.f.Start<DownloadState, LoadDllState>();
-    ASSERT_TRUE(road.f.RunUntil([&] { return Stopped(road); }));
-    road.f.Frames(20);
-    EXPECT_TRUE(road.f.Is<DownloadState>());
-    std::string failed;
-    for (const auto& e : road.f.OfType(engine::LogType::Error))
-        if (e.rfind("DownloadState: Download Failed: ", 0) == 0) failed = e;
-    EXPECT_NE(failed.find(BundleName(set, "bad")), std::string::npos) << failed;
-    EXPECT_FALSE(road.f.Has("Download finished!"));
-    EXPECT_EQ(road.StepEvents(), std::vector<int>{10030});
-    for (const auto& cached : BundleCache::Instance().List())
-        EXPECT_EQ(cached.rfind(BundleName(set, "bad"), 0), std::string::npos) << cached;
+        road.f.Start<DownloadState, LoadDllState>();
+        ASSERT_TRUE(road.f.RunUntil([&] { return Stopped(road); }));
+        road.f.Frames(20);
+        EXPECT_TRUE(road.f.Is<DownloadState>());
+        std::string failed;
+        for (const auto& e : road.f.OfType(engine::LogType::Error))
+            if (e.rfind("DownloadState: Download Failed: ", 0) == 0) failed = e;
+        EXPECT_NE(failed.find(BundleName(set, "bad")), std::string::npos) << failed;
+        EXPECT_FALSE(road.f.Has("Download finished!"));
+        EXPECT_EQ(road.StepEvents(), std::vector<int>{10030});
+        for (const auto& cached : BundleCache::Instance().List())
+            EXPECT_EQ(cached.rfind(BundleName(set, "bad"), 0), std::string::npos) << cached;
+    }
 }
 
 TEST(DownloadStateTest, PackagedBundlesListedAsRemoteAreNotDownloaded) {
