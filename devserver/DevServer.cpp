@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "devserver/Json.h"
+
 namespace devserver {
 
 // Runs each connection on a pool thread and counts the connections being served.
@@ -28,7 +30,17 @@ private:
 
 void JsonError(Response& res, int status, const std::string& message) {
     res.status = status;
-    res.set_content(nlohmann::ordered_json{{"error", message}}.dump(), "application/json");
+    res.set_content(nlohmann::ordered_json{{"error", ReadableText(message)}}.dump(), "application/json");
+}
+
+void CheckStatus(int status, bool allowZero) {
+    if ((status == 0 && allowZero) || (status >= 100 && status <= 599)) return;
+    throw BadInput(fmt::format("status {} is no HTTP status (100-599{})", status, allowZero ? ", or 0 for none" : ""));
+}
+
+void CheckDelay(double seconds, const char* what) {
+    if (seconds >= 0 && seconds <= kMaxDelaySeconds) return;
+    throw BadInput(fmt::format("{} {} is outside 0-{} seconds", what, seconds, kMaxDelaySeconds));
 }
 
 DevServer::DevServer() = default;
@@ -60,11 +72,13 @@ void DevServer::Install(const RouteEntry& route) {
 
 int DevServer::Start(int port, const std::string& host) {
     if (running_) throw std::logic_error("DevServer: already started");
+    if (port < 0 || port > 65535) throw std::invalid_argument(fmt::format("DevServer: port {} is outside 0-65535", port));
     if (host != "127.0.0.1" && host != "::1" && host != "localhost")
         throw std::invalid_argument("DevServer: only loopback addresses are served, not " + host);
     host_ = host == "localhost" ? "127.0.0.1" : host;
     stopping_ = false;
     for (auto& part : parts_) part->Register(*this);
+    Route("GET", "/", [this](const Request&, Response& res) { res.set_content(Index(), "text/plain"); });
     for (auto& r : routes_) Install(r);
     for (auto& r : fallbacks_) Install(r);
 
@@ -90,13 +104,19 @@ int DevServer::Start(int port, const std::string& host) {
         });
     }
     if (host_ == "::1") http_.set_address_family(AF_INET6);
+    // The library's default adds SO_REUSEPORT, with which a second server binds a port in use and takes half of
+    // its connections.
+    http_.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 
     if (port == 0) {
         port_ = http_.bind_to_any_port(host_);
         if (port_ <= 0) throw std::runtime_error("DevServer: cannot bind an ephemeral port on " + host_);
     } else {
         if (!http_.bind_to_port(host_, port))
-            throw std::runtime_error(fmt::format("DevServer: cannot bind {}:{}", host_, port));
+            throw std::runtime_error(fmt::format("cannot bind {}:{}", host_, port));
         port_ = port;
     }
     running_ = true;
@@ -123,6 +143,13 @@ void DevServer::Stop() {
     http_.stop();
     if (thread_.joinable()) thread_.join();
     running_ = false;
+}
+
+std::string DevServer::Index() const {
+    std::string text = "lantern-devserver: the paths below are served (docs/devserver.md describes them)\n";
+    for (const auto* list : {&routes_, &fallbacks_})
+        for (const auto& r : *list) text += fmt::format("{:<7}{}\n", r.method, r.pattern);
+    return text;
 }
 
 std::string DevServer::BaseUrl() const {

@@ -47,12 +47,13 @@ public:
     void Add(std::shared_ptr<Part> part);
 
     // For parts: a handler for METHOD (GET, POST, PUT, DELETE; GET also answers HEAD) and a path regex.
-    // Fallback routes are tried after every ordinary route.
+    // Fallback routes are tried after every ordinary route. GET / answers with an index of every route.
     void Route(const std::string& method, std::string pattern, Handler handler);
     void Fallback(const std::string& method, std::string pattern, Handler handler);
 
-    // Listens on host:port (port 0: ephemeral) and returns the port. Only loopback hosts are accepted.
-    // Throws std::runtime_error when the port cannot be bound.
+    // Listens on host:port (port 0: ephemeral) and returns the port. Only loopback hosts and ports 0-65535 are
+    // accepted (std::invalid_argument). Throws std::runtime_error "cannot bind HOST:PORT" when the port is in use:
+    // the socket is never shared with another listener.
     int Start(int port = 0, const std::string& host = "127.0.0.1");
     void Stop();
     bool IsRunning() const { return running_.load(); }
@@ -84,6 +85,7 @@ private:
         Handler handler;
     };
     void Install(const RouteEntry& route);
+    std::string Index() const;
     void ConnectionOpened();
     void ConnectionClosed();
 
@@ -105,7 +107,14 @@ private:
     std::atomic<std::int64_t> totalConnections_{0};
 };
 
-// Writes a JSON error answer: {"error": message}.
+// Writes a JSON error answer: {"error": message} (bytes of message that are not UTF-8 written as "\xHH").
 void JsonError(Response& res, int status, const std::string& message);
+
+// Longest wait an answer table or a fault may ask for (delay, stall).
+inline constexpr double kMaxDelaySeconds = 600;
+// Throw BadInput (devserver/Json.h) unless status is an HTTP status (100-599; 0 too when allowZero) or seconds
+// lies in 0..kMaxDelaySeconds; what names the field.
+void CheckStatus(int status, bool allowZero);
+void CheckDelay(double seconds, const char* what);
 
 }  // namespace devserver
