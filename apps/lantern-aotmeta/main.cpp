@@ -1,6 +1,6 @@
 // lantern-aotmeta: writes the interface metadata payload of an app library.
 //
-//   lantern-aotmeta --library build/lib/liblantern.so --out payloads/.../lantern.dll.bytes
+//   lantern-aotmeta --library build/app/lib/liblantern.so --out payloads/.../lantern.dll.bytes
 //                   [--name liblantern.so] [--interface-version 1]
 #include <CLI/CLI.hpp>
 
