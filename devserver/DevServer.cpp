@@ -72,7 +72,8 @@ void DevServer::Install(const RouteEntry& route) {
 
 int DevServer::Start(int port, const std::string& host) {
     if (running_) throw std::logic_error("DevServer: already started");
-    if (port < 0 || port > 65535) throw std::invalid_argument(fmt::format("DevServer: port {} is outside 0-65535", port));
+    if (port < 0 || port > 65535)
+        throw std::invalid_argument(fmt::format("DevServer: port {} is outside 0-65535", port));
     if (host != "127.0.0.1" && host != "::1" && host != "localhost")
         throw std::invalid_argument("DevServer: only loopback addresses are served, not " + host);
     host_ = host == "localhost" ? "127.0.0.1" : host;

@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
     app.add_flag("--raw", raw, "Print the decoded text as it is instead of one line per record");
     app.add_flag("-f,--follow", follow, "Keep printing what the app appends to the newest log file");
     app.add_option("--data-dir", dataDir, "The app's persistent-data folder")->check(common::NonEmpty());
-    app.add_option("PATH", path, "A log file, a folder of log files or a flogs_n.zip archive")->check(common::NonEmpty());
+    app.add_option("PATH", path, "A log file, a folder of log files or a flogs_n.zip archive")
+        ->check(common::NonEmpty());
 
     return common::RunCommandLine(app, argc, argv, [&] {
         if (!dataDir.empty()) engine::App::SetPersistentDataPath(dataDir);
