@@ -83,6 +83,7 @@ const std::string kLogcat = LANTERN_LOGCAT_BIN;
 const std::string kDevserver = LANTERN_DEVSERVER_BIN;
 const std::string kContent = LANTERN_CONTENT_BIN;
 const std::string kAotmeta = LANTERN_AOTMETA_BIN;
+const std::string kLauncher = LANTERN_LAUNCHER_BIN;
 
 // A log file as the app writes it: scrambled records.
 std::string LogFileBytes(const std::string& message) {
@@ -127,6 +128,13 @@ TEST(CommandLine, EveryProgramMapsHelpUsageAndFailureToZeroTwoOne) {
         {{kContent, "build", "--manifest", tmp / "missing.json", "--out", tmp / "out", "--version", "1",
           "--remote-prefix", "r"},
          1, "missing manifest"},
+        {{kLauncher, "--help"}, 0, "help"},
+        {{kLauncher, "--bogus"}, 2, "unknown option"},
+        {{kLauncher, "--data-dir="}, 2, "empty value"},
+        {{kLauncher, "--frames", "many"}, 2, "bad number"},
+        {{kLauncher, "--server", "http://127.0.0.1:1"}, 2, "--server without --remote"},
+        {{kLauncher, "--data-dir", tmp / "data", "--app-dir", tmp / "no-app", "--frames", "1", "--headless"}, 1,
+         "no settings in the app folder"},
         {{kAotmeta, "--help"}, 0, "help"},
         {{kAotmeta}, 2, "required options missing"},
         {{kAotmeta, "--library", tmp / "missing.so", "--out", tmp / "out.bytes"}, 1, "unreadable library"},

@@ -27,7 +27,7 @@ maps=$(LD_DEBUG=files "$copy/bin/lantern-logcat" --help 2>&1 >/dev/null | grep -
 [ "$maps" = 0 ] || fail "lantern-logcat --help loads libjvm"
 
 # The copied app runs from its own folder.
-if ! out=$("$copy/bin/lantern-launcher" --data-dir "$tmp/data" --frames 10 2>&1); then
+if ! out=$("$copy/bin/lantern-launcher" --data-dir "$tmp/data" --frames 10 --headless 2>&1); then
   fail "the copied launcher failed: $out"
 fi
 [ $status = 0 ] && echo "app folder runs where copied"
