@@ -175,15 +175,12 @@ function(lantern_test name)
     PROPERTIES ${props})
 endfunction()
 
-# lantern_app(NAME SOURCES... [LIBS t...] [TOOL]): an executable linked against liblantern.so, placed in the
-# app's bin/ folder (build tools marked TOOL stay in build/bin).
+# lantern_app(NAME SOURCES... [LIBS t...]): an executable linked against liblantern.so, placed in the app's bin/
+# folder. Its RUNPATH is relative to itself ($ORIGIN/../lib), so the app folder runs from wherever it is copied.
 function(lantern_app name)
-  cmake_parse_arguments(P "TOOL" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
   target_compile_options(${name} PRIVATE ${LANTERN_WARNINGS})
   target_link_libraries(${name} PRIVATE lantern ${P_LIBS})
-  set_target_properties(${name} PROPERTIES BUILD_RPATH "${CMAKE_BINARY_DIR}/lib;${LANTERN_JVM_LIB_DIR}")
-  if(NOT P_TOOL)
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LANTERN_APP_DIR}/bin)
-  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LANTERN_APP_DIR}/bin BUILD_RPATH_USE_ORIGIN ON)
 endfunction()

@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "devserver/Json.h"
+
 namespace devserver {
 namespace {
 
@@ -93,6 +95,10 @@ Fault Fault::FromJson(const nlohmann::ordered_json& j) {
     f.ignoreRange = j.value("ignoreRange", false);
     f.chunked = j.value("chunked", false);
     f.times = j.value("times", -1);
+    CheckStatus(f.status, true);
+    CheckDelay(f.delaySeconds, "delay");
+    CheckDelay(f.stallSeconds, "stallSeconds");
+    if (f.throttleBytesPerSecond < 0) throw BadInput("throttle must not be negative");
     return f;
 }
 
@@ -114,11 +120,15 @@ void Cdn::Register(DevServer& server) {
     server.Fallback("GET", mount_ + "(.*)", serve);
 
     server.Route("POST", "/_faults", [this](const Request& req, Response& res) {
-        auto j = nlohmann::ordered_json::parse(req.body, nullptr, false);
-        if (!j.is_object()) return JsonError(res, 400, "fault must be a JSON object");
-        Fault f = Fault::FromJson(j);
-        if (j.contains("path")) SetFault(j["path"].get<std::string>(), f);
-        else SetGlobalFault(f);
+        try {
+            auto j = ParseJson(req.body, "fault");
+            if (!j.is_object()) return JsonError(res, 400, "fault must be a JSON object");
+            Fault f = Fault::FromJson(j);
+            if (j.contains("path")) SetFault(j["path"].get<std::string>(), f);
+            else SetGlobalFault(f);
+        } catch (const std::exception& e) {
+            return JsonError(res, 400, e.what());
+        }
         res.set_content(R"({"ok":true})", "application/json");
     });
     server.Route("DELETE", "/_faults", [this](const Request&, Response& res) {

@@ -27,6 +27,7 @@ struct Fault {
     bool chunked = false;               // send the body without a Content-Length (chunked transfer coding)
     int times = -1;                     // requests it applies to; -1: all
 
+    // Throws BadInput for a status other than 0 or 100-599, a delay or stall outside 0..kMaxDelaySeconds.
     static Fault FromJson(const nlohmann::ordered_json& j);
     nlohmann::ordered_json ToJson() const;
 };

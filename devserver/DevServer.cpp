@@ -8,6 +8,8 @@
 #include <openssl/ssl.h>
 #include <nlohmann/json.hpp>
 
+#include "devserver/Json.h"
+
 namespace devserver {
 
 // Runs each connection on a pool thread and counts the connections being served.
@@ -65,7 +67,17 @@ std::unique_ptr<httplib::SSLServer> MakeTlsServer(const std::string& cert, const
 
 void JsonError(Response& res, int status, const std::string& message) {
     res.status = status;
-    res.set_content(nlohmann::ordered_json{{"error", message}}.dump(), "application/json");
+    res.set_content(nlohmann::ordered_json{{"error", ReadableText(message)}}.dump(), "application/json");
+}
+
+void CheckStatus(int status, bool allowZero) {
+    if ((status == 0 && allowZero) || (status >= 100 && status <= 599)) return;
+    throw BadInput(fmt::format("status {} is no HTTP status (100-599{})", status, allowZero ? ", or 0 for none" : ""));
+}
+
+void CheckDelay(double seconds, const char* what) {
+    if (seconds >= 0 && seconds <= kMaxDelaySeconds) return;
+    throw BadInput(fmt::format("{} {} is outside 0-{} seconds", what, seconds, kMaxDelaySeconds));
 }
 
 DevServer::DevServer() = default;
@@ -98,6 +110,8 @@ void DevServer::Install(httplib::Server& server, const RouteEntry& route) {
 void DevServer::SetTls(std::string certFile, std::string keyFile, int tlsPort) {
     if (running_) throw std::logic_error("DevServer: TLS is set before Start");
     if (certFile.empty() || keyFile.empty()) throw std::invalid_argument("DevServer: TLS needs a certificate and a key");
+    if (tlsPort < 0 || tlsPort > 65535)
+        throw std::invalid_argument(fmt::format("DevServer: port {} is outside 0-65535", tlsPort));
     tlsCert_ = std::move(certFile);
     tlsKey_ = std::move(keyFile);
     tlsPortAsked_ = tlsPort;
@@ -128,6 +142,12 @@ void DevServer::Configure(httplib::Server& server) {
         });
     }
     if (host_ == "::1") server.set_address_family(AF_INET6);
+    // The library's default adds SO_REUSEPORT, with which a second server binds a port in use and takes half of
+    // its connections.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 }
 
 int DevServer::Bind(httplib::Server& server, int port, const char* what) {
@@ -137,7 +157,7 @@ int DevServer::Bind(httplib::Server& server, int port, const char* what) {
         return bound;
     }
     if (!server.bind_to_port(host_, port))
-        throw std::runtime_error(fmt::format("DevServer: cannot bind {}:{} ({})", host_, port, what));
+        throw std::runtime_error(fmt::format("cannot bind {}:{}", host_, port));
     return port;
 }
 
@@ -156,12 +176,15 @@ void DevServer::Listen(httplib::Server& server, std::thread& thread, int port) {
 
 int DevServer::Start(int port, const std::string& host) {
     if (running_) throw std::logic_error("DevServer: already started");
+    if (port < 0 || port > 65535)
+        throw std::invalid_argument(fmt::format("DevServer: port {} is outside 0-65535", port));
     if (host != "127.0.0.1" && host != "::1" && host != "localhost")
         throw std::invalid_argument("DevServer: only loopback addresses are served, not " + host);
     host_ = host == "localhost" ? "127.0.0.1" : host;
     stopping_ = false;
     if (HasTls()) https_ = MakeTlsServer(tlsCert_, tlsKey_);
     for (auto& part : parts_) part->Register(*this);
+    Route("GET", "/", [this](const Request&, Response& res) { res.set_content(Index(), "text/plain"); });
     Configure(http_);
     if (https_) Configure(*https_);
 
@@ -185,6 +208,13 @@ void DevServer::Stop() {
     if (thread_.joinable()) thread_.join();
     if (tlsThread_.joinable()) tlsThread_.join();
     running_ = false;
+}
+
+std::string DevServer::Index() const {
+    std::string text = "lantern-devserver: the paths below are served (docs/devserver.md describes them)\n";
+    for (const auto* list : {&routes_, &fallbacks_})
+        for (const auto& r : *list) text += fmt::format("{:<7}{}\n", r.method, r.pattern);
+    return text;
 }
 
 std::string DevServer::BaseUrl() const {

@@ -48,7 +48,7 @@ public:
     void Add(std::shared_ptr<Part> part);
 
     // For parts: a handler for METHOD (GET, POST, PUT, DELETE; GET also answers HEAD) and a path regex.
-    // Fallback routes are tried after every ordinary route.
+    // Fallback routes are tried after every ordinary route. GET / answers with an index of every route.
     void Route(const std::string& method, std::string pattern, Handler handler);
     void Fallback(const std::string& method, std::string pattern, Handler handler);
 
@@ -58,8 +58,9 @@ public:
     bool HasTls() const { return !tlsCert_.empty(); }
 
     // Listens on host:port (port 0: ephemeral), and on the TLS port when set, and returns the HTTP port. Only
-    // loopback hosts are accepted. Throws std::runtime_error when a port cannot be bound or the certificate and
-    // key cannot be loaded.
+    // loopback hosts and ports 0-65535 are accepted (std::invalid_argument). Throws std::runtime_error
+    // "cannot bind HOST:PORT" when a port is in use (a socket is never shared with another listener), or when
+    // the certificate and key cannot be loaded.
     int Start(int port = 0, const std::string& host = "127.0.0.1");
     void Stop();
     bool IsRunning() const { return running_.load(); }
@@ -100,6 +101,7 @@ private:
     void Configure(httplib::Server& server);
     int Bind(httplib::Server& server, int port, const char* what);
     void Listen(httplib::Server& server, std::thread& thread, int port);
+    std::string Index() const;
     void ConnectionOpened();
     void ConnectionClosed();
 
@@ -126,7 +128,14 @@ private:
     std::atomic<std::int64_t> totalConnections_{0};
 };
 
-// Writes a JSON error answer: {"error": message}.
+// Writes a JSON error answer: {"error": message} (bytes of message that are not UTF-8 written as "\xHH").
 void JsonError(Response& res, int status, const std::string& message);
+
+// Longest wait an answer table or a fault may ask for (delay, stall).
+inline constexpr double kMaxDelaySeconds = 600;
+// Throw BadInput (devserver/Json.h) unless status is an HTTP status (100-599; 0 too when allowZero) or seconds
+// lies in 0..kMaxDelaySeconds; what names the field.
+void CheckStatus(int status, bool allowZero);
+void CheckDelay(double seconds, const char* what);
 
 }  // namespace devserver

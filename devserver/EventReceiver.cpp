@@ -2,21 +2,12 @@
 
 #include <regex>
 
+#include <fmt/format.h>
+
+#include "devserver/Json.h"
+
 namespace devserver {
 namespace {
-
-bool IsUtf8(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (len == 0 || i + len > s.size()) return false;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += len;
-    }
-    return true;
-}
 
 std::string QueryOf(const Request& req) {
     std::string q;
@@ -60,6 +51,8 @@ void EventReceiver::SetAnswer(const std::string& channel, int status, std::strin
 }
 
 void EventReceiver::Receive(const std::string& channel, const Request& req, Response& res) {
+    if (JsonNesting(req.body) > kMaxJsonDepth)
+        return JsonError(res, 400, fmt::format("event body nests deeper than {} levels", kMaxJsonDepth));
     ReceivedEvent e{channel, req.path, QueryOf(req), req.get_header_value("Content-Type"), req.body, {}};
     for (const auto& [k, v] : req.headers) e.headers.emplace_back(k, v);
     std::pair<int, std::string> answer{200, R"({"code":0})"};
@@ -89,22 +82,11 @@ void EventReceiver::Clear() {
 nlohmann::ordered_json EventReceiver::ToJson(const std::optional<std::string>& channel) const {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const auto& e : Events(channel)) {
-        nlohmann::ordered_json item{{"channel", e.channel}, {"path", e.path}, {"query", e.query},
-                                    {"contentType", e.contentType}};
-        if (IsUtf8(e.body)) {
-            item["body"] = e.body;
-            auto parsed = nlohmann::ordered_json::parse(e.body, nullptr, false);
-            if (!parsed.is_discarded()) item["json"] = parsed;
-        } else {
-            item["bodyHex"] = [&] {
-                static const char* kHex = "0123456789abcdef";
-                std::string hex;
-                for (unsigned char c : e.body) {
-                    hex += kHex[c >> 4];
-                    hex += kHex[c & 15];
-                }
-                return hex;
-            }();
+        nlohmann::ordered_json item{{"channel", ReadableText(e.channel)}, {"path", ReadableText(e.path)},
+                                    {"query", ReadableText(e.query)}, {"contentType", ReadableText(e.contentType)}};
+        PutBody(item, e.body);
+        if (item.contains("body")) {
+            if (auto parsed = TryParseJson(e.body)) item["json"] = std::move(*parsed);
         }
         list.push_back(std::move(item));
     }

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "devserver/Json.h"
+
 namespace devserver {
 namespace {
 
@@ -48,6 +50,8 @@ VersionAnswer VersionAnswer::FromJson(const nlohmann::ordered_json& j) {
     if (j.contains("body")) a.body = j["body"];
     a.status = j.value("status", 200);
     a.delaySeconds = j.value("delay", 0.0);
+    CheckStatus(a.status, false);
+    CheckDelay(a.delaySeconds, "delay");
     if (j.contains("rawBody")) a.rawBody = j["rawBody"].get<std::string>();
     return a;
 }
@@ -57,14 +61,19 @@ void VersionService::Register(DevServer& server) {
     server.Route("POST", "/v1/check", [this](const Request& req, Response& res) { Check(req, res); });
     server.Route("GET", "/_vms/requests", [this](const Request&, Response& res) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (const auto& r : Requests())
-            list.push_back({{"body", r.body}, {"contentType", r.contentType}, {"valid", r.valid}});
+        for (const auto& r : Requests()) {
+            nlohmann::ordered_json item;
+            PutBody(item, r.body);
+            item["contentType"] = ReadableText(r.contentType);
+            item["valid"] = r.valid;
+            list.push_back(std::move(item));
+        }
         res.set_content(list.dump(), "application/json");
     });
     server.Route("POST", "/_vms/table", [this](const Request& req, Response& res) {
-        auto j = nlohmann::ordered_json::parse(req.body, nullptr, false);
-        if (!j.is_object()) return JsonError(res, 400, "table must be a JSON object");
         try {
+            auto j = ParseJson(req.body, "table");
+            if (!j.is_object()) return JsonError(res, 400, "table must be a JSON object");
             LoadTable(j);
         } catch (const std::exception& e) {
             return JsonError(res, 400, e.what());
@@ -111,7 +120,9 @@ std::string VersionService::Validate(const std::string& contentType, const std::
     while (!mediaType.empty() && (mediaType.back() == ' ' || mediaType.back() == '\t')) mediaType.pop_back();
     for (char& c : mediaType) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (mediaType != "application/json")
-        return fmt::format("content type must be application/json, not \"{}\"", contentType);
+        return fmt::format("content type must be application/json, not \"{}\"", ReadableText(contentType));
+    if (JsonNesting(body) > kMaxJsonDepth)
+        return fmt::format("request body nests deeper than {} levels", kMaxJsonDepth);
     auto j = nlohmann::ordered_json::parse(body, nullptr, false);
     if (j.is_discarded()) return "request body is not JSON";
     if (!j.is_object()) return "request body must be a JSON object";

@@ -27,6 +27,7 @@ struct VersionAnswer {
     static VersionAnswer Make(std::optional<int> resCode, std::string cdn, std::string global,
                               std::optional<std::string> onlineVersion = std::nullopt,
                               std::optional<std::string> clusterName = std::nullopt);
+    // Throws BadInput for a status outside 100-599 or a delay outside 0..kMaxDelaySeconds.
     static VersionAnswer FromJson(const nlohmann::ordered_json& j);
 };
 

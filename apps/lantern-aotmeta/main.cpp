@@ -1,7 +1,9 @@
 // lantern-aotmeta: writes the interface metadata payload of an app library.
 //
-//   lantern-aotmeta --library build/lib/liblantern.so --out payloads/.../lantern.dll.bytes
+//   lantern-aotmeta --library build/app/lib/liblantern.so --out payloads/.../lantern.dll.bytes
 //                   [--name liblantern.so] [--interface-version 1]
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CommandLine.h"
 #include "platform/hotupdate/ElfImage.h"
 #include "platform/hotupdate/Errors.h"
 #include "platform/hotupdate/Metadata.h"
@@ -20,28 +23,7 @@ using namespace platform::hotupdate;
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: lantern-aotmeta --library <shared object> --out <payload file> [--name <library name>] "
-                 "[--interface-version <version>]\n");
-    return 2;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::string library, out, name = kAppLibraryName, version = kAppInterfaceVersion;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (i + 1 >= argc) return Usage();
-        if (arg == "--library") library = argv[++i];
-        else if (arg == "--out") out = argv[++i];
-        else if (arg == "--name") name = argv[++i];
-        else if (arg == "--interface-version") version = argv[++i];
-        else return Usage();
-    }
-    if (library.empty() || out.empty()) return Usage();
-
+int Write(const std::string& library, const std::string& out, const std::string& name, const std::string& version) {
     std::ifstream in(library, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "lantern-aotmeta: cannot read %s\n", library.c_str());
@@ -79,4 +61,18 @@ int main(int argc, char** argv) {
     std::printf("lantern-aotmeta: %s: %zu symbols of %s (interface %s)\n", out.c_str(), metadata.symbols.size(),
                 name.c_str(), version.c_str());
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Writes the interface metadata payload of an app library for the code-module runtime.",
+                 "lantern-aotmeta"};
+    std::string library, out, name = kAppLibraryName, version = kAppInterfaceVersion;
+    app.add_option("--library", library, "The shared object to read")->required()->check(common::NonEmpty());
+    app.add_option("--out", out, "The payload file to write")->required()->check(common::NonEmpty());
+    app.add_option("--name", name, "Library name carried by the payload")->capture_default_str();
+    app.add_option("--interface-version", version, "Interface version carried by the payload")->capture_default_str();
+    if (auto code = common::ParseCommandLine(app, argc, argv)) return *code;
+    return common::RunProgram(app.get_name(), [&] { return Write(library, out, name, version); });
 }

@@ -2,16 +2,14 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include <cstdio>
-#include <exception>
-
+#include "common/CommandLine.h"
 #include "platform/content/ContentBuilder.h"
 #include "platform/content/Files.h"
 
 using namespace platform::content;
 
 int main(int argc, char** argv) {
-    CLI::App app{"Builds content sets for the Lantern client and signs their catalogs."};
+    CLI::App app{"Builds content sets for the Lantern client and signs their catalogs.", "lantern-content"};
     app.require_subcommand(1);
 
     BuildOptions options;
@@ -24,18 +22,23 @@ int main(int argc, char** argv) {
     build->add_option("--remote-prefix", options.remotePrefix, "Placeholder prefix of remote load paths")->required();
     build->add_option("--platform", options.platformFolder, "Platform folder in the CDN output")->capture_default_str();
     build->add_option("--sign", keyPath, "Ed25519 private key (PEM) to sign the catalogs with");
-    build->add_option("--var", vars, "NAME=VALUE for ${NAME} in manifest file paths");
+    build->add_option("--var", vars, "NAME=VALUE for ${NAME} in manifest file paths")
+        ->check(CLI::Validator(
+            [](std::string& v) {
+                auto eq = v.find('=');
+                return eq == std::string::npos || eq == 0 ? fmt::format("'{}' is not NAME=VALUE", v) : std::string();
+            },
+            "NAME=VALUE"));
 
     std::string keyBase;
     auto* keygen = app.add_subcommand("keygen", "Make an Ed25519 key pair: <out>.key (private) and <out>.pub");
     keygen->add_option("--out", keyBase, "Base path of the key files")->required();
 
-    CLI11_PARSE(app, argc, argv);
-    try {
+    if (auto code = common::ParseCommandLine(app, argc, argv)) return *code;
+    return common::RunProgram(app.get_name(), [&] {
         if (*build) {
             for (const auto& v : vars) {
                 auto eq = v.find('=');
-                if (eq == std::string::npos || eq == 0) throw std::runtime_error(fmt::format("--var '{}' is not NAME=VALUE", v));
                 options.vars[v.substr(0, eq)] = v.substr(eq + 1);
             }
             if (!keyPath.empty()) options.signingKeyPem = ReadWholeFile(keyPath);
@@ -50,9 +53,6 @@ int main(int argc, char** argv) {
             std::string pub = WriteSigningKey(keyBase);
             fmt::print("private key: {}.key\npublic key:  {}.pub ({})\n", keyBase, keyBase, pub);
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "lantern-content: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+        return common::kExitOk;
+    });
 }

@@ -4,20 +4,22 @@
 #include <signal.h>
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "common/CommandLine.h"
+#include "common/Files.h"
 #include "devserver/Cdn.h"
 #include "devserver/DevServer.h"
 #include "devserver/EventReceiver.h"
+#include "devserver/Json.h"
 #include "devserver/VersionService.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"Loopback development server: CDN, version service and event receivers"};
+    CLI::App app{"Loopback development server: CDN, version service and event receivers", "lantern-devserver"};
     int port = 0;
     std::string host = "127.0.0.1";
     std::string cdnDir;
@@ -28,7 +30,7 @@ int main(int argc, char** argv) {
     std::string onlineVersion;
     bool keepAlive = false;
     bool verbose = false;
-    app.add_option("--port", port, "Port to listen on (0: any free port)");
+    app.add_option("--port", port, "Port to listen on (0: any free port)")->check(CLI::Range(0, 65535));
     app.add_option("--host", host, "Loopback address to listen on (127.0.0.1 or ::1)");
     app.add_option("--cdn", cdnDir, "Folder to serve as the CDN")->check(CLI::ExistingDirectory);
     app.add_option("--cdn-mount", cdnMount, "URL prefix of the CDN folder");
@@ -38,12 +40,12 @@ int main(int argc, char** argv) {
     auto* keyOption = app.add_option("--tls-key", tlsKey, "PEM private key of the certificate")->check(CLI::ExistingFile);
     certOption->needs(keyOption);
     keyOption->needs(certOption);
-    app.add_option("--tls-port", tlsPort, "Port for HTTPS (0: any free port)")->needs(certOption);
+    app.add_option("--tls-port", tlsPort, "Port for HTTPS (0: any free port)")->check(CLI::Range(0, 65535))->needs(certOption);
     app.add_option("--online-version", onlineVersion,
                    "onlineVersion of the version service's default answer (catalog names on the CDN)");
     app.add_flag("--keep-alive", keepAlive, "Keep connections open between requests");
     app.add_flag("-v,--verbose", verbose, "Print one line per request");
-    CLI11_PARSE(app, argc, argv);
+    if (auto code = common::ParseCommandLine(app, argc, argv)) return *code;
 
     // Signals are taken by sigwait below; block them before any thread starts so that none receives them.
     sigset_t signals;
@@ -60,15 +62,11 @@ int main(int argc, char** argv) {
     vms.SetDefaultOnlineVersion(onlineVersion);
     server.Emplace<devserver::EventReceiver>();
     try {
-        if (!vmsTable.empty()) {
-            std::ifstream in(vmsTable);
-            vms.LoadTable(nlohmann::ordered_json::parse(in));
-        }
+        if (!vmsTable.empty()) vms.LoadTable(devserver::ParseJson(common::ReadWholeFile(vmsTable), vmsTable));
         if (!tlsCert.empty()) server.SetTls(tlsCert, tlsKey, tlsPort);
         server.Start(port, host);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "lantern-devserver: %s\n", e.what());
-        return 1;
+    } catch (...) {
+        return common::ReportFailure(app.get_name(), common::ExceptionText(std::current_exception()));
     }
     std::printf("lantern-devserver listening on %s\n", server.BaseUrl().c_str());
     if (server.HasTls()) std::printf("lantern-devserver listening on %s\n", server.TlsBaseUrl().c_str());

@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "common/CommandLine.h"
 #include "engine/App.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
@@ -68,11 +69,14 @@ std::string WholeNumber(const std::string& value) {
 
 }  // namespace
 
+static int RunLauncher(Options& options);
+
 int main(int argc, char** argv) {
     Options options;
-    CLI::App cli{"lantern-launcher: starts the launcher on a data folder"};
-    cli.add_option("--data-dir", options.dataDir, "persistent-data folder");
-    cli.add_option("--app-dir", options.appDir, "installed app folder (holds packaged/ and resources/)");
+    CLI::App cli{"lantern-launcher: starts the launcher on a data folder", "lantern-launcher"};
+    cli.add_option("--data-dir", options.dataDir, "persistent-data folder")->check(common::NonEmpty());
+    cli.add_option("--app-dir", options.appDir, "installed app folder (holds packaged/ and resources/)")
+        ->check(common::NonEmpty());
     cli.add_option("--frames", options.frames, "stop after N frames (default: run until stopped)")
         ->check(WholeNumber);
     cli.add_option("--target-fps", options.targetFps, "frames per second; 0 runs uncapped")
@@ -94,12 +98,12 @@ int main(int argc, char** argv) {
                    "instead of the system's store")
         ->needs(remote)
         ->check(CLI::ExistingFile);
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
-    }
+    if (auto code = common::ParseCommandLine(cli, argc, argv)) return *code;
+    return common::RunProgram(cli.get_name(), [&] { return RunLauncher(options); });
+}
 
+// The run itself; an error escaping it ends the program with one line and exit code 1.
+static int RunLauncher(Options& options) {
     if (!options.dataDir.empty()) engine::App::SetPersistentDataPath(options.dataDir);
     if (!options.appDir.empty()) engine::App::SetAppDir(options.appDir);
     engine::Log::SetConsoleEnabled(options.verbose);

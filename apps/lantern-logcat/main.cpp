@@ -8,26 +8,21 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
+#include "common/CommandLine.h"
 #include "engine/App.h"
 #include "foundation/FDataSaver.h"
 #include "foundation/LogRecords.h"
-#include "common/Error.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: lantern-logcat [--raw] [--follow] [--data-dir DIR] [PATH]\n"
-    "  PATH        a log file, a folder of log files or a flogs_n.zip archive\n"
-    "              (default: the flogs folder of the persistent-data folder)\n"
-    "  --raw       print the decoded text as it is instead of one line per record\n"
-    "  --follow    keep printing what the app appends to the newest log file\n"
-    "  --data-dir  the app's persistent-data folder\n";
 
 volatile std::sig_atomic_t g_stop = 0;
 
@@ -56,6 +51,12 @@ void Print(const std::string& text, bool raw) {
         for (const auto& r : foundation::ParseLogRecords(text)) PrintRecord(r);
     }
     std::cout.flush();
+}
+
+bool HasRecord(const std::string& text) {
+    for (const auto& r : foundation::ParseLogRecords(text))
+        if (!r.Type.empty()) return true;
+    return false;
 }
 
 // The newest log file of a folder: names hold the start time, so the greatest name.
@@ -133,59 +134,42 @@ int Follow(const fs::path& target, bool raw) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    CLI::App app{"Prints the records of scrambled log files: a log file, a folder of log files or a flogs_n.zip\n"
+                 "archive (default: the flogs folder of the persistent-data folder).",
+                 "lantern-logcat"};
     bool raw = false;
     bool follow = false;
-    std::optional<std::string> path;
-    std::vector<const char*> appArgs{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--raw") {
-            raw = true;
-        } else if (arg == "--follow" || arg == "-f") {
-            follow = true;
-        } else if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        } else if (arg == "--data-dir" && i + 1 < argc) {
-            appArgs.push_back(argv[i]);
-            appArgs.push_back(argv[++i]);
-        } else if (arg.rfind("--data-dir=", 0) == 0) {
-            appArgs.push_back(argv[i]);
-        } else if (!arg.empty() && arg[0] == '-') {
-            std::cerr << "lantern-logcat: unknown option " << arg << '\n' << kUsage;
-            return 2;
-        } else if (!path) {
-            path = arg;
-        } else {
-            std::cerr << "lantern-logcat: more than one PATH\n" << kUsage;
-            return 2;
-        }
-    }
-    engine::App::Configure(static_cast<int>(appArgs.size()), appArgs.data());
-    const fs::path target = path ? fs::path(*path) : fs::path(engine::App::PersistentDataPath()) / "flogs";
+    std::string path;
+    std::string dataDir;
+    app.add_flag("--raw", raw, "Print the decoded text as it is instead of one line per record");
+    app.add_flag("-f,--follow", follow, "Keep printing what the app appends to the newest log file");
+    app.add_option("--data-dir", dataDir, "The app's persistent-data folder")->check(common::NonEmpty());
+    app.add_option("PATH", path, "A log file, a folder of log files or a flogs_n.zip archive")
+        ->check(common::NonEmpty());
 
-    std::signal(SIGINT, [](int) { g_stop = 1; });
-    std::signal(SIGTERM, [](int) { g_stop = 1; });
-    try {
+    return common::RunCommandLine(app, argc, argv, [&] {
+        if (!dataDir.empty()) engine::App::SetPersistentDataPath(dataDir);
+        const fs::path target = !path.empty() ? fs::path(path) : fs::path(engine::App::PersistentDataPath()) / "flogs";
+
+        std::signal(SIGINT, [](int) { g_stop = 1; });
+        std::signal(SIGTERM, [](int) { g_stop = 1; });
         if (follow) {
-            if (!fs::exists(target)) {
-                std::cerr << "lantern-logcat: " << target.string() << " does not exist\n";
-                return 1;
-            }
+            if (!fs::exists(target)) throw std::runtime_error(target.string() + " does not exist");
             return Follow(target, raw);
         }
         const auto sources = foundation::ReadLogSources(target.string());
-        if (sources.empty()) {
-            std::cerr << "lantern-logcat: no log files in " << target.string() << '\n';
-            return 1;
-        }
+        if (sources.empty()) throw std::runtime_error("no log files in " + target.string());
+        int logs = 0;
         for (const auto& source : sources) {
+            // Text that holds no record is some other file (or bytes that are no scrambled text).
+            if (!source.Text.empty() && !HasRecord(source.Text)) {
+                common::ReportFailure("lantern-logcat", source.Name + ": not a log file");
+                continue;
+            }
+            ++logs;
             if (sources.size() > 1 && !raw) std::cout << "== " << source.Name << '\n';
             Print(source.Text, raw);
         }
-    } catch (const std::exception& e) {
-        std::cerr << "lantern-logcat: " << foundation::FullText(e) << '\n';
-        return 1;
-    }
-    return 0;
+        return logs > 0 ? common::kExitOk : common::kExitFailure;
+    });
 }

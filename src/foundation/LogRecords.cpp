@@ -77,16 +77,28 @@ std::vector<LogSource> ReadZip(const std::string& path, const std::string& bytes
         if (name == nullptr) continue;
         std::string entry(name);
         if (entry.size() < 4 || entry.compare(entry.size() - 4, 4, ".txt") != 0) continue;
+        const auto tooLarge = [&] {
+            return InvalidDataError(fmt::format("entry {} of {} is larger than {} bytes, the most a log file holds",
+                                                entry, path, kMaxLogSourceBytes));
+        };
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+            st.size > kMaxLogSourceBytes)
+            throw tooLarge();
         zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
         if (file == nullptr) throw InvalidDataError("cannot open entry " + entry + ": " + zip_strerror(archive));
         std::string data;
         char buffer[16384];
         zip_int64_t n;
-        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<std::size_t>(n));
+        // The stated size may be wrong: the bytes read are bounded as well.
+        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0 && data.size() <= kMaxLogSourceBytes)
+            data.append(buffer, static_cast<std::size_t>(n));
         const bool failed = n < 0;
         std::string why = failed ? zip_file_strerror(file) : "";
         zip_fclose(file);
         if (failed) throw InvalidDataError("cannot read entry " + entry + ": " + why);
+        if (data.size() > kMaxLogSourceBytes) throw tooLarge();
         out.push_back({path + ":" + entry, DecodeLogBytes(data)});
     }
     std::sort(out.begin(), out.end(), [](const LogSource& a, const LogSource& b) { return a.Name < b.Name; });

@@ -40,8 +40,12 @@ struct LogSource {
     std::string Text;  // decoded
 };
 
+// Largest archive entry ReadLogSources decodes (64 MiB); a log file of the app stays far below it.
+inline constexpr std::uint64_t kMaxLogSourceBytes = std::uint64_t{64} << 20;
+
 // Reads a log file, every ".txt" file of a folder (by name, so by start time), or every ".txt" entry
-// of a zip archive. Throws foundation::InvalidDataError or std::filesystem errors with clear messages.
+// of a zip archive; an entry larger than kMaxLogSourceBytes is refused. Throws foundation::InvalidDataError
+// or std::filesystem errors with clear messages.
 std::vector<LogSource> ReadLogSources(const std::string& path);
 
 }  // namespace foundation

@@ -10,7 +10,7 @@
 
 namespace platform::http::detail {
 namespace {
-constexpr std::int64_t kDefaultMemoryLimit = std::int64_t{2} << 30;
+constexpr std::int64_t kDefaultMemoryLimit = kDefaultMaxBodyBytes;
 }
 
 BodySink::~BodySink() { CloseFile(); }

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -59,6 +61,30 @@ std::int64_t RangeStartOf(const Headers& headers) {
     long long first = std::strtoll(p, &end, 10);
     if (end == p || *end != '-' || first < 0) return -1;
     return first;
+}
+
+// The body length the answer's Content-Length headers announce: nullopt when there is none (or the body is
+// chunked, which overrides it), -1 when a value is no number or two values disagree.
+std::optional<std::int64_t> AnnouncedLength(const Headers& headers) {
+    std::optional<std::int64_t> length;
+    for (const auto& [name, value] : headers) {
+        if (name.size() == 17 && StartsWithNoCase(name, "Transfer-Encoding")) return std::nullopt;
+        if (name.size() != 14 || !StartsWithNoCase(name, "Content-Length")) continue;
+        // One header may carry a list ("5, 5").
+        std::size_t start = 0;
+        while (start <= value.size()) {
+            std::size_t comma = value.find(',', start);
+            if (comma == std::string::npos) comma = value.size();
+            const std::string item = Trim(std::string_view(value).substr(start, comma - start));
+            std::int64_t n = 0;
+            const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), n);
+            if (item.empty() || ec != std::errc() || end != item.data() + item.size() || n < 0) return -1;
+            if (length && *length != n) return -1;
+            length = n;
+            start = comma + 1;
+        }
+    }
+    return length;
 }
 
 const char* ReasonOf(long code) {
@@ -466,7 +492,20 @@ private:
         long code = 0;
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
         o.responseCode = code;
-        if (rc == CURLE_OK) {
+        // A body without its announced length, or a length that cannot be read, is no complete answer.
+        std::optional<std::int64_t> announced;
+        const bool hasBody = t.state->method != "HEAD" && code >= 200 && code != 204 && code != 304;
+        if (hasBody) announced = AnnouncedLength(t.responseHeaders);
+        // curl refuses some malformed values itself, before the header reaches us.
+        const bool refusedByCurl = rc == CURLE_WEIRD_SERVER_REPLY && std::strstr(t.errorBuffer, "Content-Length");
+        if ((announced && *announced < 0) || refusedByCurl) {
+            o.result = RequestResult::ProtocolError;
+            o.error = "The answer's Content-Length is malformed or given twice with different values";
+        } else if (rc == CURLE_OK && announced && t.state->downloaded.load() < *announced) {
+            o.result = RequestResult::ConnectionError;
+            o.error = fmt::format("The connection closed after {} of the {} bytes announced", t.state->downloaded.load(),
+                                  *announced);
+        } else if (rc == CURLE_OK) {
             curl_off_t length = -1;
             curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             // An empty body still makes its file (a HEAD answer has none to keep).

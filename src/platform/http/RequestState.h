@@ -33,12 +33,12 @@ struct RequestState : std::enable_shared_from_this<RequestState> {
     std::string upload;
     double connectTimeout = 15;
     double timeout = 0;
-    double stallTimeout = 0;
+    double stallTimeout = kDefaultStallTimeoutSeconds;
     std::int64_t rangeFirst = -1;
     std::int64_t rangeLast = -1;
     std::optional<std::filesystem::path> downloadFile;
     bool resume = false;
-    std::int64_t maxBodyBytes = -1;  // -1: 2 GiB in memory, no limit for a download file
+    std::int64_t maxBodyBytes = -1;  // -1: kDefaultMaxBodyBytes in memory, no limit for a download file
     int redirectLimit = 10;
     std::string caBundle;  // "" : the system's store
     engine::Stage completionStage = engine::Stage::Update;

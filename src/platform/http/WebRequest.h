@@ -32,7 +32,8 @@ enum class RequestResult {
     InProgress,
     Success,          // an answer with a status below 400 (or a local file read whole)
     ConnectionError,  // no complete answer: refused, unreachable, dropped, timed out, aborted, unreadable file
-    ProtocolError,    // the server answered with a status of 400 or more
+    ProtocolError,    // the server answered with a status of 400 or more, or with a Content-Length that is no
+                      // number or disagrees with another one (a body shorter than announced is a ConnectionError)
     DataError,        // the answer arrived but its body could not be kept (too large, file not writable, ...)
 };
 
@@ -40,6 +41,11 @@ const char* ToString(RequestResult result);
 inline std::ostream& operator<<(std::ostream& out, RequestResult result) { return out << ToString(result); }
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// Defaults a caller may raise per request: the largest body kept in memory, and the time without a byte moving
+// after which a request fails.
+inline constexpr std::int64_t kDefaultMaxBodyBytes = std::int64_t{256} << 20;  // 256 MiB
+inline constexpr double kDefaultStallTimeoutSeconds = 30;
 
 namespace detail {
 struct RequestState;
@@ -70,10 +76,12 @@ public:
     const Headers& RequestHeaders() const;
     void SetUploadData(std::string body);
     const std::string& UploadData() const;
-    // Seconds; 0 or less means no limit. Defaults: 15 s to connect, no total limit, no stall limit.
+    // Seconds; 0 or less means no limit. Defaults: 15 s to connect, no total limit, kDefaultStallTimeoutSeconds
+    // (30 s) of stall.
     void SetConnectTimeout(double seconds);
     void SetTimeout(double seconds);
-    // Fails the request when no byte moves for this long (measured by our own timer, not averaged).
+    // Fails the request when no byte moves for this long (measured by our own timer, not averaged), as
+    // ConnectionError.
     void SetStallTimeout(double seconds);
     // Asks for bytes first..last (inclusive; no last: to the end). Sets the Range header.
     void SetRange(std::int64_t first, std::optional<std::int64_t> last = std::nullopt);
@@ -82,7 +90,7 @@ public:
     // answer leaves it as it was. Error bodies stay in memory (Text()).
     void SetDownloadFile(std::filesystem::path path, bool resume = false);
     const std::optional<std::filesystem::path>& DownloadFile() const;
-    // Largest body kept: in memory (default 2 GiB), or the size the download file may reach (default: no
+    // Largest body kept: in memory (default kDefaultMaxBodyBytes, 256 MiB), or the size the download file may reach (default: no
     // limit). For a file the limit counts the whole file, so a resumed answer (206) may bring at most the limit
     // minus the bytes already there, while a 200 that rewrites the file may bring the limit. An answer whose
     // Content-Length is over it fails before its first byte (the file stays as it was); one that grows past it

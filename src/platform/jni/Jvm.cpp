@@ -1,5 +1,6 @@
 #include "platform/jni/Jvm.h"
 
+#include <dlfcn.h>
 #include <fmt/format.h>
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -17,11 +18,41 @@
 #ifndef LANTERN_BUILD_JAR
 #define LANTERN_BUILD_JAR ""
 #endif
+#ifndef LANTERN_JVM_LIBRARY
+#define LANTERN_JVM_LIBRARY "libjvm.so"
+#endif
 
 namespace platform::jni {
 namespace {
 
 constexpr jint kVersion = JNI_VERSION_1_6;
+
+// The two entry points of the JVM library. The library is loaded at the first Java call, so a program that makes
+// none never maps it; a JVM already in the process (a Java host) is used as it is.
+struct JvmEntryPoints {
+    jint (*getCreated)(JavaVM**, jsize, jsize*) = nullptr;
+    jint (*create)(JavaVM**, void**, void*) = nullptr;
+};
+const JvmEntryPoints& EntryPoints() {  // under S().mutex
+    static JvmEntryPoints entries;
+    if (entries.create) return entries;
+    void* handle = nullptr;
+    if (dlsym(RTLD_DEFAULT, "JNI_CreateJavaVM")) {
+        handle = RTLD_DEFAULT;
+    } else {
+        handle = dlopen(LANTERN_JVM_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+        if (!handle) {
+            const char* why = dlerror();
+            throw JavaError(fmt::format("cannot load the JVM library {}: {}", LANTERN_JVM_LIBRARY, why ? why : "unknown"));
+        }
+    }
+    auto getCreated = reinterpret_cast<decltype(entries.getCreated)>(dlsym(handle, "JNI_GetCreatedJavaVMs"));
+    auto create = reinterpret_cast<decltype(entries.create)>(dlsym(handle, "JNI_CreateJavaVM"));
+    if (!getCreated || !create) throw JavaError(fmt::format("{} lacks the JNI entry points", LANTERN_JVM_LIBRARY));
+    entries.getCreated = getCreated;
+    entries.create = create;
+    return entries;
+}
 
 // Process-lifetime state: never destroyed, so Java threads may use it while the process exits.
 struct State {
@@ -82,10 +113,11 @@ JavaVM* Start() {
     std::lock_guard lock(s.mutex);
     if (JavaVM* vm = gVm.load()) return vm;
 
+    const JvmEntryPoints& jvm = EntryPoints();
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
     jsize count = 0;
-    if (JNI_GetCreatedJavaVMs(&vm, 1, &count) == JNI_OK && count > 0) {
+    if (jvm.getCreated(&vm, 1, &count) == JNI_OK && count > 0) {
         // A VM made by the host: use it as it is.
         env = AttachCurrent(vm);
     } else {
@@ -103,7 +135,7 @@ JavaVM* Start() {
         init.nOptions = static_cast<jint>(jopts.size());
         init.options = jopts.data();
         init.ignoreUnrecognized = JNI_FALSE;
-        jint rc = JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &init);
+        jint rc = jvm.create(&vm, reinterpret_cast<void**>(&env), &init);
         if (rc != JNI_OK)
             throw JavaError(fmt::format("could not create the Java VM (code {}); class path {}", rc, s.classPathText));
         // The creating thread is attached by the create call; detach it at exit unless it is the process's

@@ -17,6 +17,7 @@
 #include "devserver/Cdn.h"
 #include "devserver/DevServer.h"
 #include "devserver/EventReceiver.h"
+#include "devserver/Json.h"
 #include "devserver/VersionService.h"
 #include "platform/http/WebRequest.h"
 #include "support/TestCertificates.h"
@@ -125,7 +126,7 @@ TEST_F(DevServerTest, CdnServesNothingOutsideItsFolder) {
     EXPECT_NE(RawExchange(port, "GET /sub/inner.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").find("inner"),
               std::string::npos);
     for (std::string path : {"/../secret.txt", "/%2e%2e/secret.txt", "/sub/../../secret.txt", "/link.txt",
-                             "/sub/%2e%2e/%2e%2e/secret.txt", "/sub", "/"}) {
+                             "/sub/%2e%2e/%2e%2e/secret.txt", "/sub"}) {
         SCOPED_TRACE(path);
         std::string answer = RawExchange(port, "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         ASSERT_FALSE(answer.empty());
@@ -350,9 +351,123 @@ TEST_F(DevServerTest, EventReceiversKeepAndListWhatTheyGet) {
     EXPECT_EQ(client->Get("/_events")->body, "[]");
 }
 
+TEST_F(DevServerTest, RefusesJsonNestedDeeperThanTheLimit) {
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::string deep = nested(120 * 1024);  // enough to overflow the stack of a recursive walk
+    struct Case {
+        const char* path;
+        std::string body;
+    } cases[] = {
+        {"/_vms/table", deep},
+        {"/_vms/table", R"({"answers":)" + nested(devserver::kMaxJsonDepth) + "}"},
+        {"/_faults", deep},
+        {"/v1/check", deep},
+        {"/events/analytics", deep},
+        {"/sync", deep},
+    };
+    for (const auto& c : cases) {
+        auto res = client->Post(c.path, c.body, "application/json");
+        ASSERT_TRUE(res) << c.path;
+        EXPECT_EQ(res->status, 400) << c.path;
+        EXPECT_NE(res->body.find("deeper than 64 levels"), std::string::npos) << c.path << ": " << res->body;
+    }
+    // At the limit an event is kept and listed with its parsed form.
+    ASSERT_EQ(client->Post("/events/analytics", nested(devserver::kMaxJsonDepth), "application/json")->status, 200);
+    auto listed = client->Get("/_events");
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->status, 200);
+    auto all = ordered_json::parse(listed->body);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_TRUE(all[0]["json"].is_array());
+    EXPECT_EQ(client->Get("/_vms/requests")->status, 200);
+}
+
+TEST_F(DevServerTest, StoredBodiesThatAreNotUtf8StayListable) {
+    // 0xff is never UTF-8; c0 af is an overlong "/"; ed a0 80 a lone surrogate.
+    const std::string bad[] = {std::string("\xff\xfe{}", 4), "\xc0\xaf", "\xed\xa0\x80"};
+    for (const auto& body : bad) {
+        EXPECT_EQ(Check(body)->status, 400);
+        EXPECT_EQ(Check("{}", "application/json" + body)->status, 400);
+        EXPECT_EQ(client->Post("/events/analytics", body, "text/plain")->status, 200);
+    }
+    auto requests = client->Get("/_vms/requests");
+    ASSERT_TRUE(requests);
+    ASSERT_EQ(requests->status, 200) << requests->body;
+    auto listed = ordered_json::parse(requests->body);
+    ASSERT_EQ(listed.size(), 6u);
+    EXPECT_EQ(listed[0]["bodyHex"], "fffe7b7d");
+    EXPECT_EQ(listed[1]["body"], "{}");
+    EXPECT_EQ(listed[1]["contentType"], "application/json\\xff\\xfe{}");
+    EXPECT_EQ(listed[2]["bodyHex"], "c0af");
+
+    auto events = client->Get("/_events");
+    ASSERT_TRUE(events);
+    ASSERT_EQ(events->status, 200) << events->body;
+    auto all = ordered_json::parse(events->body);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1]["bodyHex"], "c0af");
+    EXPECT_EQ(all[2]["bodyHex"], "eda080");
+    EXPECT_FALSE(all[1].contains("body"));
+}
+
+TEST_F(DevServerTest, AnswerTablesAndFaultsRefuseImpossibleStatusesAndDelays) {
+    struct Case {
+        const char* path;
+        std::string body;
+        int status;
+    } cases[] = {
+        {"/_vms/table", R"({"answers":[{"status":0}]})", 400},
+        {"/_vms/table", R"({"answers":[{"status":99}]})", 400},
+        {"/_vms/table", R"({"answers":[{"status":600}]})", 400},
+        {"/_vms/table", R"({"answers":[{"status":99999}]})", 400},
+        {"/_vms/table", R"({"answers":[{"delay":1e308}]})", 400},
+        {"/_vms/table", R"({"answers":[{"delay":-1}]})", 400},
+        {"/_vms/table", R"({"answers":[{"match":{"currentVersion":"never"},"delay":600},{"status":599}]})", 200},
+        {"/_faults", R"({"status":99999})", 400},
+        {"/_faults", R"({"status":42})", 400},
+        {"/_faults", R"({"delay":1e308})", 400},
+        {"/_faults", R"({"stallAfter":0,"stallSeconds":1e9})", 400},
+        {"/_faults", R"({"throttle":-5})", 400},
+        {"/_faults", R"({"status":"oops"})", 400},
+        {"/_faults", R"({"status":0,"delay":0.01,"times":1})", 200},
+    };
+    for (const auto& c : cases) {
+        auto res = client->Post(c.path, c.body, "application/json");
+        ASSERT_TRUE(res) << c.body;
+        EXPECT_EQ(res->status, c.status) << c.path << " " << c.body << ": " << res->body;
+    }
+    // The refused rows left the accepted table as it was.
+    auto answer = Check(R"({"upgradePath":null,"currentVersion":"1","privilege":0})");
+    EXPECT_EQ(answer->status, 599);
+}
+
+TEST_F(DevServerTest, RootAnswersWithAnIndexOfThePaths) {
+    auto res = client->Get("/");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    for (const char* path : {"/v1/check", "/_vms/table", "/_vms/requests", "/_events", "/events/", "/sync", "/_faults",
+                             "/_stats"})
+        EXPECT_NE(res->body.find(path), std::string::npos) << path << " missing from\n" << res->body;
+    EXPECT_EQ(res->body.find("inner"), std::string::npos) << "the index is no folder listing";
+}
+
 TEST(DevServerStartTest, RefusesAddressesOffTheLoopback) {
     devserver::DevServer server;
     EXPECT_THROW(server.Start(0, "0.0.0.0"), std::invalid_argument);
+}
+
+TEST(DevServerStartTest, RefusesPortsInUseAndOutOfRange) {
+    devserver::DevServer first;
+    const int port = first.Start();
+    devserver::DevServer second;
+    try {
+        second.Start(port);
+        FAIL() << "a second server bound port " << port;
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot bind 127.0.0.1:" + std::to_string(port));
+    }
+    EXPECT_FALSE(second.IsRunning());
+    for (int bad : {-1, 65536, 70000}) EXPECT_THROW(second.Start(bad), std::invalid_argument) << bad;
 }
 
 TEST(DevServerProgramTest, ServesAFolderOnAnEphemeralPortAndStopsOnSigterm) {

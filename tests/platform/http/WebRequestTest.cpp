@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "HttpTestUtil.h"
@@ -44,6 +45,59 @@ int ClosedPort() {
     close(fd);
     return ntohs(addr.sin_port);
 }
+
+// Answers every connection on a loopback port with fixed bytes (sent once the request head has arrived), then
+// closes it; with no answer it holds each connection open in silence until destroyed.
+class RawAnswerServer {
+public:
+    explicit RawAnswerServer(std::optional<std::string> answer) : answer_(std::move(answer)) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        listen(fd_, 8);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~RawAnswerServer() {
+        stop_ = true;
+        shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        close(fd_);
+    }
+    std::string Url() const { return fmt::format("http://127.0.0.1:{}/raw", port_); }
+
+private:
+    void Run() {
+        std::vector<int> held;
+        while (!stop_) {
+            int c = accept(fd_, nullptr, nullptr);
+            if (c < 0) break;
+            std::string head;
+            char buf[4096];
+            while (head.find("\r\n\r\n") == std::string::npos) {
+                ssize_t n = read(c, buf, sizeof buf);
+                if (n <= 0) break;
+                head.append(buf, static_cast<std::size_t>(n));
+            }
+            if (!answer_) {
+                held.push_back(c);
+                continue;
+            }
+            (void)!write(c, answer_->data(), answer_->size());
+            close(c);
+        }
+        for (int c : held) close(c);
+    }
+    std::optional<std::string> answer_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 class WebRequestTest : public testsupport::FrameTest {
 protected:
@@ -612,6 +666,72 @@ TEST_F(WebRequestTest, ARequestIsSentOnce) {
     EXPECT_THROW(WebRequest::Get("http://x/").SetRequestHeader("Bad\r\nName", "v"), std::invalid_argument);
     TickUntilDone(request);
     EXPECT_EQ(request.Result(), RequestResult::Success);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WebRequestTest, ContentLengthsThatCannotBeTrustedAreNeverASuccess) {
+    struct Case {
+        const char* what;
+        std::string headers;
+        RequestResult result;
+        const char* error;
+    } cases[] = {
+        {"twenty digits", "Content-Length: 99999999999999999999\r\n", RequestResult::ProtocolError, "Content-Length"},
+        {"not a number", "Content-Length: five\r\n", RequestResult::ProtocolError, "Content-Length"},
+        {"negative", "Content-Length: -5\r\n", RequestResult::ProtocolError, "Content-Length"},
+        {"two that disagree", "Content-Length: 5\r\nContent-Length: 100\r\n", RequestResult::ProtocolError,
+         "Content-Length"},
+        {"a list that disagrees", "Content-Length: 5, 100\r\n", RequestResult::ProtocolError, "Content-Length"},
+        {"longer than the body", "Content-Length: 100\r\n", RequestResult::ConnectionError, ""},
+        {"two that agree", "Content-Length: 5\r\nContent-Length: 5\r\n", RequestResult::Success, ""},
+        {"exact", "Content-Length: 5\r\n", RequestResult::Success, ""},
+    };
+    for (const auto& c : cases) {
+        RawAnswerServer raw("HTTP/1.1 200 OK\r\n" + c.headers + "Connection: close\r\n\r\nhello");
+        auto request = WebRequest::Get(raw.Url());
+        request.Send();
+        TickUntilDone(request);
+        ASSERT_TRUE(request.IsDone()) << c.what;
+        EXPECT_EQ(request.Result(), c.result) << c.what << ": " << request.Error();
+        EXPECT_NE(request.Error().find(c.error), std::string::npos) << c.what << ": " << request.Error();
+        if (c.result == RequestResult::Success) EXPECT_EQ(request.Text(), "hello") << c.what;
+    }
+}
+
+TEST_F(WebRequestTest, DefaultBodyLimitRefusesAnswersPast256MiB) {
+    // Announced past the default limit: refused before a byte is kept, without the caller setting anything.
+    RawAnswerServer raw(fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {}\r\nConnection: close\r\n\r\nabc",
+                                    kDefaultMaxBodyBytes + 1));
+    auto request = WebRequest::Get(raw.Url());
+    request.Send();
+    TickUntilDone(request);
+    EXPECT_EQ(request.Result(), RequestResult::DataError) << request.Error();
+    EXPECT_NE(request.Error().find(std::to_string(kDefaultMaxBodyBytes)), std::string::npos) << request.Error();
+
+    // A caller may raise it: the same answer then fails only for being short.
+    RawAnswerServer again(fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {}\r\nConnection: close\r\n\r\nabc",
+                                      kDefaultMaxBodyBytes + 1));
+    auto raised = WebRequest::Get(again.Url());
+    raised.SetMaxBodyBytes(kDefaultMaxBodyBytes + 1);
+    raised.Send();
+    TickUntilDone(raised);
+    EXPECT_EQ(raised.Result(), RequestResult::ConnectionError) << raised.Error();
+}
+
+TEST_F(WebRequestTest, SilentServerIsGivenUpAtTheDefaultStallTimeOut) {
+    RawAnswerServer silent(std::nullopt);
+    auto request = WebRequest::Get(silent.Url());
+    const auto start = std::chrono::steady_clock::now();
+    request.Send();
+    TickUntilDone(request, kDefaultStallTimeoutSeconds + 20);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(request.IsDone()) << "still waiting after " << took << " s";
+    EXPECT_EQ(request.Result(), RequestResult::ConnectionError);
+    EXPECT_NE(request.Error().find("stalled"), std::string::npos) << request.Error();
+    EXPECT_GE(took, kDefaultStallTimeoutSeconds - 0.5);
 }
 
 }  // namespace
