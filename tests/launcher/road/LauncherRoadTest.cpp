@@ -82,10 +82,13 @@ void ExpectHandOver(const AppRun& run) {
 TEST(LauncherRoadTest, FramesEndingBeforeTheHandOverExitWithTwoNamingTheState) {
     statestest::TempDir tmp;
     AppProcess app(kLauncher, {"--data-dir", (tmp.Path() / "data").string(), "--headless", "--accept-privacy",
-                               "--exit-after-handover", "--frames", "3"},
+                               "--exit-after-handover", "--frames", "2"},
                    false);
     EXPECT_EQ(app.Stop(0, 60), 2) << app.Output();
-    EXPECT_EQ(app.Output(), "lantern-launcher: no hand-over within 3 frames (state: InitState)\n");
+    // Two frames end within the start-up (or, on a quick machine, the consent) state.
+    EXPECT_TRUE(std::regex_match(app.Output(),
+                                 std::regex(R"(lantern-launcher: no hand-over within 2 frames \(state: (InitState|PrivacyState)\)\n)")))
+        << app.Output();
 }
 
 TEST(LauncherRoadTest, PackagedRoadLoadsTheGameFromThePackageAndHandsOver) {
