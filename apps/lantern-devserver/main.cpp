@@ -10,10 +10,10 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "support/Cdn.h"
-#include "support/DevServer.h"
-#include "support/EventReceiver.h"
-#include "support/VersionService.h"
+#include "devserver/Cdn.h"
+#include "devserver/DevServer.h"
+#include "devserver/EventReceiver.h"
+#include "devserver/VersionService.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Loopback development server: CDN, version service and event receivers"};

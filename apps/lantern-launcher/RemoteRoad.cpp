@@ -10,9 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -20,6 +18,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "common/Files.h"
 #include "engine/Log.h"
 
 namespace {
@@ -33,11 +32,14 @@ constexpr auto kStopTimeout = std::chrono::seconds(5);
 [[noreturn]] void Fail(const std::string& line) { throw std::runtime_error(line); }
 
 Json ReadVersionFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail(fmt::format("cannot read the packaged version file {}", path.string()));
-    std::stringstream text;
-    text << in.rdbuf();
-    Json j = Json::parse(text.str(), nullptr, false);
+    std::optional<std::string> text;
+    try {
+        text = common::ReadFileIfExists(path.string());
+    } catch (const common::Error&) {
+        text.reset();
+    }
+    if (!text) Fail(fmt::format("cannot read the packaged version file {}", path.string()));
+    Json j = Json::parse(*text, nullptr, false);
     if (!j.is_object()) Fail(fmt::format("the packaged version file {} is not a JSON object", path.string()));
     return j;
 }
@@ -56,22 +58,6 @@ void CheckPlainName(const std::string& value, const char* key, const fs::path& p
     if (!std::regex_match(value, plain))
         Fail(fmt::format("\"{}\" in {} is \"{}\", not a plain name (letters, digits, '.', '_', '-')", key,
                          path.string(), value));
-}
-
-void WriteFileAtomically(const fs::path& path, const std::string& text) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec) Fail(fmt::format("cannot create {}: {}", path.parent_path().string(), ec.message()));
-    fs::path temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) Fail(fmt::format("cannot write {}", temp.string()));
-    }
-    fs::rename(temp, path, ec);
-    if (ec) Fail(fmt::format("cannot replace {}: {}", path.string(), ec.message()));
 }
 
 std::string ReadAll(int fd) {
@@ -146,7 +132,7 @@ std::unique_ptr<RemoteRoad> RemoteRoad::Start(const RemoteRoadOptions& options) 
     urls["cdn"] = base + "/resources/" + upgradePath;
 
     road->versionFile_ = options.dataDir / "Settings" / "resversion.json";
-    WriteFileAtomically(road->versionFile_, file.dump(2) + "\n");
+    common::WriteFileAtomic(road->versionFile_.string(), file.dump(2) + "\n", {.createFolder = true});
     engine::Log::Info(fmt::format("RemoteRoad: version file {} points at {}", road->versionFile_.string(), base));
     return road;
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../engine/TempDir.h"
+#include "support/TempDir.h"
 #include "common/Digest.h"
 #include "common/Error.h"
 
@@ -39,7 +39,7 @@ TEST(Digest, Sha256MatchesFips180Vectors) {
 }
 
 TEST(Digest, Sha256OfAFileReadsItWholeOrUpToALimit) {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     const std::string path = dir / "data";
     std::ofstream(path, std::ios::binary) << std::string(3 << 20, 'x') << "abc";
     EXPECT_EQ(Sha256::OfFile(path), Sha256::OfBytes(std::string(3 << 20, 'x') + "abc"));

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "../engine/TempDir.h"
+#include "support/TempDir.h"
 #include "common/Error.h"
 #include "common/Files.h"
 
@@ -43,20 +43,20 @@ std::string IoErrorOf(Fn&& fn) {
 }
 
 TEST(Files, WholeFileReadsTellMissingFromUnreadable) {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     Put(dir / "file", std::string("a\0b", 3));
     EXPECT_EQ(ReadFileIfExists(dir / "file"), std::string("a\0b", 3));
     EXPECT_EQ(ReadFileIfExists(dir / "missing"), std::nullopt);
     EXPECT_EQ(ReadFileIfExists(dir / "file/below"), std::nullopt);  // a file where a folder should be
 
     std::string folder = IoErrorOf([&] { ReadFileIfExists(dir.Path()); });
-    EXPECT_NE(folder.find("cannot read '" + dir.Path() + "'"), std::string::npos) << folder;
+    EXPECT_NE(folder.find("cannot read '" + dir.Str() + "'"), std::string::npos) << folder;
     std::string missing = IoErrorOf([&] { ReadWholeFile(dir / "missing"); });
     EXPECT_EQ(missing, "cannot read '" + (dir / "missing") + "': no such file");
 }
 
 TEST(Files, ChunkedReadsStopAtTheLimitAndCloseTheFile) {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     Put(dir / "file", "0123456789");
     std::vector<std::string> chunks;
     int fd = ::open((dir / "file").c_str(), O_RDONLY);
@@ -72,7 +72,7 @@ TEST(Files, ChunkedReadsStopAtTheLimitAndCloseTheFile) {
 }
 
 TEST(Files, AtomicWriteReplacesTheFileAndLeavesNoTempBehind) {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     const std::string path = dir / "store";
     Put(path, "old");
     WriteFileAtomic(path, "new content");
@@ -89,7 +89,7 @@ TEST(Files, AtomicWriteReplacesTheFileAndLeavesNoTempBehind) {
 }
 
 TEST(Files, FailedAtomicWritesKeepTheOldFileAndRemoveTheTemp) {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     // No folder, and not asked to create one.
     std::string noFolder = IoErrorOf([&] { WriteFileAtomic(dir / "none/file", "x"); });
     EXPECT_NE(noFolder.find("cannot write '" + (dir / "none/file.tmp-")), std::string::npos) << noFolder;
@@ -104,7 +104,7 @@ TEST(Files, FailedAtomicWritesKeepTheOldFileAndRemoveTheTemp) {
 }
 
 TEST(Files, ConcurrentAtomicWritersNeverLeaveAMixedFile) {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     const std::string path = dir / "catalog.json";
     std::atomic<int> failures{0};
     std::vector<std::thread> writers;
@@ -129,7 +129,7 @@ TEST(Files, ConcurrentAtomicWritersNeverLeaveAMixedFile) {
 }
 
 TEST(Files, StaleTempFilesOfDeadWritersAreRemovedOthersKept) {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     const std::string path = dir / "store";
     // A pid that is surely gone: a child that has exited and been reaped.
     pid_t child = ::fork();

@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "devserver/Cdn.h"
+#include "devserver/DevServer.h"
 #include "engine/App.h"
 #include "engine/FrameLoop.h"
 #include "engine/Scenes.h"
@@ -25,12 +27,12 @@
 #include "platform/content/Catalog.h"
 #include "platform/content/ContentSystem.h"
 #include "platform/content/Crypto.h"
+#include "platform/content/RemoteUrl.h"
 #include "platform/hotupdate/Metadata.h"
 #include "platform/hotupdate/ModuleLoader.h"
 #include "platform/hotupdate/TypeRegistry.h"
 #include "platform/http/WebRequest.h"
-#include "support/Cdn.h"
-#include "support/DevServer.h"
+#include "support/FrameTest.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
@@ -173,11 +175,12 @@ TEST(AppContentOutput, VersionFileNamesTheLoopbackServerAndTheContentVersion) {
 }
 
 // The content runtime on the app's own packaged content, and on the CDN through the dev server.
-class AppContentRuntime : public ::testing::Test {
+class AppContentRuntime : public testsupport::FrameTest {
 protected:
+    AppContentRuntime() : FrameTest(1.0 / 60) {}
+
     void SetUp() override {
-        engine::FrameLoop::BindMainThread();
-        engine::FrameLoop::Instance().SetClock(std::make_unique<engine::ManualClock>(1.0 / 60));
+        FrameTest::SetUp();
         data_ = fs::current_path() / "test-data" / "app-content" /
                 (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
                  std::to_string(::getpid()));
@@ -191,7 +194,7 @@ protected:
     void TearDown() override {
         ContentSystem::ResetForTesting();
         server_.reset();
-        engine::Scenes::Reset();
+        FrameTest::TearDown();
         std::error_code ec;
         fs::remove_all(data_, ec);
     }
@@ -247,15 +250,8 @@ protected:
 
     void Redirect(const std::string& base, const std::string& version) {
         ContentSystem::SetRequestHook([this, base, version](platform::http::WebRequest& r) {
-            std::string url = r.Url();
-            requested_.push_back(url);
-            if (url.rfind(kPrefix, 0) != 0) return;
-            url = base + url.substr(kPrefix.size());
-            if (url.ends_with(".hash") || url.ends_with(".json")) {
-                auto dot = url.rfind('.');
-                url = url.substr(0, dot) + "_" + version + url.substr(dot);
-            }
-            r.SetUrl(url);
+            requested_.push_back(r.Url());
+            if (auto url = platform::content::MapRemoteUrl(r.Url(), kPrefix, base, version)) r.SetUrl(*url);
         });
     }
 

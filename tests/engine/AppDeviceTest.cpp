@@ -10,12 +10,13 @@
 #include <thread>
 
 #include "ChildProcess.h"
-#include "TempDir.h"
 #include "engine/App.h"
+#include "support/TempDir.h"
 
 using engine::App;
 using engine::Device;
 using namespace testutil;
+using testsupport::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -42,15 +43,15 @@ TEST(AppTest, SystemOpenerPassesTheUrlAsOneArgumentWithoutAShell) {
     const std::string script = dir / "xdg-open";
     {
         std::ofstream out(script);
-        out << "#!/bin/sh\nprintf '%s\\n' \"$#\" > \"" << dir.Path() << "/args.tmp\"\n"
-            << "printf '%s' \"$1\" >> \"" << dir.Path() << "/args.tmp\"\n"
-            << "mv \"" << dir.Path() << "/args.tmp\" \"" << dir.Path() << "/args\"\n";
+        out << "#!/bin/sh\nprintf '%s\\n' \"$#\" > \"" << dir.Str() << "/args.tmp\"\n"
+            << "printf '%s' \"$1\" >> \"" << dir.Str() << "/args.tmp\"\n"
+            << "mv \"" << dir.Str() << "/args.tmp\" \"" << dir.Str() << "/args\"\n";
     }
     chmod(script.c_str(), 0755);
     const char* path = std::getenv("PATH");
-    setenv("PATH", (dir.Path() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    setenv("PATH", (dir.Str() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
 
-    const std::string url = "https://example.invalid/?q=1&touch=$(touch " + dir.Path() + "/pwned); echo `id` 'x'";
+    const std::string url = "https://example.invalid/?q=1&touch=$(touch " + dir.Str() + "/pwned); echo `id` 'x'";
     App::UseSystemUrlOpener();
     App::OpenUrl(url);
 
@@ -98,9 +99,9 @@ TEST(AppTest, DataDirComesFromTheCommandLineInBothForms) {
 
 TEST(DeviceTest, UniqueIdentifierIsStablePerDataFolderAcrossProcesses) {
     TempDir a, b;
-    auto first = RunChild({"device-id", "--data-dir", a.Path()});
-    auto second = RunChild({"device-id", "--data-dir", a.Path()});
-    auto other = RunChild({"device-id", "--data-dir", b.Path()});
+    auto first = RunChild({"device-id", "--data-dir", a.Str()});
+    auto second = RunChild({"device-id", "--data-dir", a.Str()});
+    auto other = RunChild({"device-id", "--data-dir", b.Str()});
     ASSERT_EQ(first.exitCode, 0);
     const std::string id = Trim(first.out);
     EXPECT_EQ(id.size(), 32u);
@@ -108,7 +109,7 @@ TEST(DeviceTest, UniqueIdentifierIsStablePerDataFolderAcrossProcesses) {
     EXPECT_EQ(Trim(second.out), id);
     EXPECT_NE(Trim(other.out), id);
 
-    App::SetPersistentDataPath(a.Path());
+    App::SetPersistentDataPath(a.Str());
     EXPECT_EQ(Device::UniqueIdentifier(), id);
 }
 
@@ -116,7 +117,7 @@ TEST(DeviceTest, ProcessesStartingTogetherOnAFreshFolderAgreeOnOneIdentifier) {
     for (int round = 0; round < 5; ++round) {
         TempDir dir;
         std::vector<Child> children;
-        for (int i = 0; i < 8; ++i) children.push_back(StartChild({"device-id", "--data-dir", dir.Path()}));
+        for (int i = 0; i < 8; ++i) children.push_back(StartChild({"device-id", "--data-dir", dir.Str()}));
         std::set<std::string> ids;
         for (auto& c : children) ids.insert(Trim(FinishChild(c).out));
         EXPECT_EQ(ids.size(), 1u) << "round " << round;

@@ -7,6 +7,7 @@
 
 #include "engine/FrameLoop.h"
 #include "engine/Scenes.h"
+#include "support/FrameTest.h"
 
 using namespace engine;
 
@@ -20,15 +21,7 @@ protected:
     void OnLateUpdate() override { out->push_back("component.late"); }
 };
 
-class FrameLoopTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        FrameLoop::BindMainThread();
-        FrameLoop::Instance().SetClock(std::make_unique<ManualClock>(0.1));
-        Time::SetTimeScale(1);
-    }
-    void TearDown() override { Scenes::Reset(); }
-};
+class FrameLoopTest : public testsupport::FrameTest {};
 }  // namespace
 
 TEST_F(FrameLoopTest, StagesRunInOrderWithinAFrame) {

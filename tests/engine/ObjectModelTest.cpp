@@ -9,6 +9,8 @@
 #include "engine/Log.h"
 #include "engine/Scenes.h"
 #include "engine/Template.h"
+#include "support/FrameTest.h"
+#include "support/LogCapture.h"
 
 using namespace engine;
 
@@ -35,13 +37,12 @@ private:
     std::string tag_;
 };
 
-class ObjectModel : public ::testing::Test {
+class ObjectModel : public testsupport::FrameTest {
 protected:
     void SetUp() override {
         g_events.clear();
-        FrameLoop::Instance().SetClock(std::make_unique<ManualClock>(0.1));
+        FrameTest::SetUp();
     }
-    void TearDown() override { Scenes::Reset(); }
 };
 
 }  // namespace
@@ -296,10 +297,7 @@ TEST_F(ObjectModel, ObjectsCannotBeCreatedUnderADestroyedParent) {
 }
 
 TEST_F(ObjectModel, AThrowingOnDestroyIsLoggedAndTheRestIsStillDestroyed) {
-    std::vector<std::string> exceptions;
-    auto id = LogStream::Subscribe([&](const std::string& c, const std::string&, LogType t) {
-        if (t == LogType::Exception) exceptions.push_back(c);
-    });
+    testsupport::LogCapture log;
     auto& o = Scenes::CreateObject("o");
     auto& thrower = o.Add<Hooked>("A");
     thrower.onDestroy = [](Hooked&) { throw std::runtime_error("cleanup failed"); };
@@ -309,7 +307,7 @@ TEST_F(ObjectModel, AThrowingOnDestroyIsLoggedAndTheRestIsStillDestroyed) {
     Ref<SceneObject> ref(o);
     Destroy(&o);
     EXPECT_NO_THROW(FrameLoop::Instance().Tick());
-    LogStream::Unsubscribe(id);
+    auto exceptions = log.Texts(LogType::Exception);
     EXPECT_FALSE(ref);
     EXPECT_TRUE(listenerRan);
     EXPECT_TRUE(Has("B.destroy"));

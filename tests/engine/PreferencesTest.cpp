@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <random>
 #include <sstream>
@@ -16,13 +17,15 @@
 
 #include "ChildProcess.h"
 #include "PrefsFixtures.h"
-#include "TempDir.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 using engine::Preferences;
 using namespace testutil;
+using testsupport::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -50,28 +53,20 @@ class PreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
-        engine::App::SetPersistentDataPath(dir_.Path());
+        engine::App::SetPersistentDataPath(dir_.Str());
         Preferences::Reload();
-        sub_ = engine::LogStream::Subscribe([this](const std::string& c, const std::string&, engine::LogType t) {
-            std::lock_guard lock(m_);
-            if (t == engine::LogType::Error) errors_.push_back(c);
-        });
+        log_.emplace();
     }
     void TearDown() override {
-        engine::LogStream::Unsubscribe(sub_);
+        log_.reset();
         Preferences::Reload();
     }
-    std::vector<std::string> Errors() {
-        std::lock_guard lock(m_);
-        return errors_;
-    }
+    std::vector<std::string> Errors() { return log_->Texts(engine::LogType::Error); }
     std::string Store() const { return dir_ / Preferences::kFileName; }
-    std::vector<std::string> DataArgs() const { return {"--data-dir", dir_.Path()}; }
+    std::vector<std::string> DataArgs() const { return {"--data-dir", dir_.Str()}; }
 
     TempDir dir_;
-    engine::LogStream::Id sub_ = 0;
-    std::mutex m_;
-    std::vector<std::string> errors_;
+    std::optional<testsupport::LogCapture> log_;
 };
 
 // Child's dump as key -> (type, value), with keys and texts hex-encoded.
@@ -88,7 +83,7 @@ TEST_F(PreferencesTest, TypedEntriesSurviveAProcessRestartExactly) {
     WriteTypedSample();
     ASSERT_TRUE(Preferences::Save());
 
-    auto r = RunChild({"prefs-dump", "--data-dir", dir_.Path()});
+    auto r = RunChild({"prefs-dump", "--data-dir", dir_.Str()});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::vector<std::string> childErrors;
     auto seen = ParseDump(r.out, &childErrors);
@@ -115,7 +110,7 @@ TEST_F(PreferencesTest, TypedEntriesSurviveAProcessRestartExactly) {
 }
 
 TEST_F(PreferencesTest, ValuesWrittenByAnotherProcessReadBackWithTheirTypes) {
-    auto r = RunChild({"prefs-write", "--data-dir", dir_.Path()});
+    auto r = RunChild({"prefs-write", "--data-dir", dir_.Str()});
     ASSERT_EQ(r.exitCode, 0);
     Preferences::Reload();
 
@@ -144,18 +139,18 @@ TEST_F(PreferencesTest, DeletionsReachTheDiskOnlyWithSave) {
     ASSERT_TRUE(Preferences::Save());
     Preferences::DeleteKey("a");
 
-    auto before = ParseDump(RunChild({"prefs-dump", "--data-dir", dir_.Path()}).out, nullptr);
+    auto before = ParseDump(RunChild({"prefs-dump", "--data-dir", dir_.Str()}).out, nullptr);
     EXPECT_EQ(before.count(HexOf("a")), 1u) << "unsaved delete must not be on disk yet";
 
     ASSERT_TRUE(Preferences::Save());
-    auto after = ParseDump(RunChild({"prefs-dump", "--data-dir", dir_.Path()}).out, nullptr);
+    auto after = ParseDump(RunChild({"prefs-dump", "--data-dir", dir_.Str()}).out, nullptr);
     EXPECT_EQ(after.count(HexOf("a")), 0u);
     EXPECT_EQ(after.count(HexOf("b")), 1u);
 
     Preferences::DeleteAll();
     EXPECT_FALSE(Preferences::HasKey("b"));
     ASSERT_TRUE(Preferences::Save());
-    EXPECT_TRUE(ParseDump(RunChild({"prefs-dump", "--data-dir", dir_.Path()}).out, nullptr).empty());
+    EXPECT_TRUE(ParseDump(RunChild({"prefs-dump", "--data-dir", dir_.Str()}).out, nullptr).empty());
 }
 
 TEST_F(PreferencesTest, ProcessKilledWhileSavingNeverLeavesATornStore) {
@@ -163,7 +158,7 @@ TEST_F(PreferencesTest, ProcessKilledWhileSavingNeverLeavesATornStore) {
     int last = 0;
     for (int iteration = 0; iteration < 50; ++iteration) {
         SCOPED_TRACE("iteration " + std::to_string(iteration));
-        auto child = StartChild({"prefs-save-loop", "--data-dir", dir_.Path()});
+        auto child = StartChild({"prefs-save-loop", "--data-dir", dir_.Str()});
         std::string seen;
         ASSERT_TRUE(WaitForLine(child, "ready", &seen)) << "child ended early: " << seen;
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
@@ -181,7 +176,7 @@ TEST_F(PreferencesTest, ProcessKilledWhileSavingNeverLeavesATornStore) {
     // Only the store is left: no corrupt copies, and the dead children's temp files are swept on load.
     Preferences::Reload();
     EXPECT_TRUE(Preferences::HasKey("counter"));
-    EXPECT_EQ(FilesIn(dir_.Path()), std::vector<std::string>{Preferences::kFileName});
+    EXPECT_EQ(FilesIn(dir_.Str()), std::vector<std::string>{Preferences::kFileName});
 }
 
 std::string ValidStoreText() {
@@ -218,11 +213,11 @@ TEST_F(PreferencesTest, CorruptStoreIsReportedOnceKeptAsideAndTreatedAsEmpty) {
     };
     for (const auto& [name, content] : cases) {
         SCOPED_TRACE(name);
-        fs::remove_all(dir_.Path());
-        fs::create_directories(dir_.Path());
+        fs::remove_all(dir_.Str());
+        fs::create_directories(dir_.Str());
         WriteFile(Store(), content);
         Preferences::Reload();
-        { std::lock_guard lock(m_); errors_.clear(); }
+        log_->Clear();
 
         EXPECT_FALSE(Preferences::HasKey("k"));
         EXPECT_EQ(Preferences::GetInt("k", 9), 9);
@@ -233,7 +228,7 @@ TEST_F(PreferencesTest, CorruptStoreIsReportedOnceKeptAsideAndTreatedAsEmpty) {
         EXPECT_NE(errors[0].find("corrupt"), std::string::npos) << errors[0];
 
         // The bad file is kept beside the store, byte for byte; a new save does not touch it.
-        auto files = FilesIn(dir_.Path());
+        auto files = FilesIn(dir_.Str());
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(files[0].rfind(std::string(Preferences::kFileName) + ".corrupt-", 0), 0u) << files[0];
         EXPECT_NE(errors[0].find(files[0]), std::string::npos) << errors[0];
@@ -254,7 +249,7 @@ TEST_F(PreferencesTest, TwoCorruptStoresInOneSecondAreBothKept) {
         Preferences::Reload();
         EXPECT_FALSE(Preferences::HasKey("x"));
     }
-    auto files = FilesIn(dir_.Path());
+    auto files = FilesIn(dir_.Str());
     ASSERT_EQ(files.size(), 2u);
     std::set<std::string> contents = {ReadFile(dir_ / files[0]), ReadFile(dir_ / files[1])};
     EXPECT_EQ(contents, (std::set<std::string>{"bad 0", "bad 1"}));

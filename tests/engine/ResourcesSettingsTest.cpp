@@ -4,14 +4,14 @@
 #include <fstream>
 #include <optional>
 
-#include "TempDir.h"
 #include "engine/App.h"
 #include "engine/PackagedResources.h"
 #include "engine/Settings.h"
+#include "support/TempDir.h"
 
 using engine::PackagedResources;
 using engine::SettingsError;
-using namespace testutil;
+using testsupport::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -69,7 +69,7 @@ TEST_F(ResourcesTest, NamesThatLeaveTheResourcesFolderGiveNone) {
 
 TEST_F(ResourcesTest, DefaultFolderIsResourcesOfTheAppFolder) {
     PackagedResources::SetResourcesPath("");
-    engine::App::SetAppDir(dir_.Path());
+    engine::App::SetAppDir(dir_.Str());
     WriteFile(Res("Default.txt"), "found");
     EXPECT_EQ(PackagedResources::ResourcesPath(), dir_ / "resources");
     EXPECT_EQ(PackagedResources::LoadText("Default"), "found");

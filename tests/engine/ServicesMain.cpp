@@ -14,6 +14,7 @@
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
+#include "support/LogCapture.h"
 
 namespace testutil {
 namespace {
@@ -41,16 +42,13 @@ nlohmann::ordered_json DumpPreferences() {
 int ChildMain(int argc, char** argv) {
     engine::App::Configure(argc, argv);
     engine::Log::SetConsoleEnabled(false);
-    std::vector<std::string> errors;
-    engine::LogStream::Subscribe([&](const std::string& condition, const std::string&, engine::LogType type) {
-        if (type == engine::LogType::Error) errors.push_back(condition);
-    });
+    testsupport::LogCapture log;
     const std::string mode = argv[2];
 
     if (mode == "prefs-dump") {
         nlohmann::ordered_json out;
         out["entries"] = DumpPreferences();
-        out["errors"] = errors;
+        out["errors"] = log.Texts(engine::LogType::Error);
         std::printf("%s\n", out.dump().c_str());
         return 0;
     }

@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Fixtures.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "engine/Log.h"
 #include "foundation/FDataSaver.h"
 #include "common/Error.h"
@@ -54,8 +56,8 @@ protected:
     fs::path File(const std::string& name) const { return dir.Path() / "data" / (name + ".txt"); }
     std::string Display(const std::string& name) const { return FDataSaver::DisplayPath(File(name).string()); }
 
-    testutil::TempDir dir;
-    testutil::LogRecorder rec;
+    testsupport::TempDir dir;
+    testsupport::LogCapture rec;
 };
 
 TEST_F(DataFilesTest, RecordsSurviveASaveAndALoad) {
@@ -66,7 +68,7 @@ TEST_F(DataFilesTest, RecordsSurviveASaveAndALoad) {
     FDataSaver::saveData(profile, "profile");
     EXPECT_EQ(FDataSaver::loadData<game::Profile>("profile"), profile);
     // Indented JSON, member order kept for ordered mappings.
-    const std::string text = testutil::ReadBytes(File("profile"));
+    const std::string text = testsupport::ReadBytes(File("profile"));
     EXPECT_EQ(text.rfind("{\n    \"name\": \"bob\",\n    \"bag\": {", 0), 0u) << text;
     EXPECT_TRUE(rec.Has(LogType::Log, "Saved Data to: " + Display("profile")));
     EXPECT_TRUE(rec.Has(LogType::Log, "Loaded Data from: " + Display("profile")));
@@ -75,13 +77,13 @@ TEST_F(DataFilesTest, RecordsSurviveASaveAndALoad) {
 
 TEST_F(DataFilesTest, NonAsciiIsStoredAndReadAsQuestionMarks) {
     FDataSaver::saveData(game::Inventory{"Ren\xC3\xA9\xF0\x9F\x98\x80", 1, {}, 0}, "ascii");
-    const std::string bytes = testutil::ReadBytes(File("ascii"));
+    const std::string bytes = testsupport::ReadBytes(File("ascii"));
     for (unsigned char c : bytes) ASSERT_LT(c, 128u);
     EXPECT_NE(bytes.find("\"Ren???\""), std::string::npos) << bytes;  // é one unit, the emoji two
     EXPECT_EQ(FDataSaver::loadData<game::Inventory>("ascii").owner, "Ren???");
 
     // Bytes above 127 written by someone else also read as '?'.
-    testutil::WriteBytes(File("foreign"), "{\"owner\":\"caf\xC3\xA9\",\"gold\":1,\"items\":[],\"ratio\":0}");
+    testsupport::WriteBytes(File("foreign"), "{\"owner\":\"caf\xC3\xA9\",\"gold\":1,\"items\":[],\"ratio\":0}");
     EXPECT_EQ(FDataSaver::loadData<game::Inventory>("foreign").owner, "caf??");
 }
 
@@ -142,9 +144,9 @@ TEST_F(DataFilesTest, UnreadableAndUnwritableFilesAreWarningsNotErrors) {
 }
 
 TEST_F(DataFilesTest, BadJsonBadNamesAndNoRootReachTheCaller) {
-    testutil::WriteBytes(File("broken"), "{ not json");
+    testsupport::WriteBytes(File("broken"), "{ not json");
     EXPECT_THROW(FDataSaver::loadData<game::Inventory>("broken"), nlohmann::json::exception);
-    testutil::WriteBytes(File("wrongshape"), "[1,2]");
+    testsupport::WriteBytes(File("wrongshape"), "[1,2]");
     EXPECT_THROW(FDataSaver::loadData<game::Inventory>("wrongshape"), nlohmann::json::exception);
     EXPECT_TRUE(fs::exists(File("broken")));
 
@@ -164,7 +166,7 @@ TEST_F(DataFilesTest, AppendAllBytesCreatesThenAppends) {
     const std::vector<std::uint8_t> a{0, 1, 2}, b{255};
     FDataSaver::AppendAllBytes(path, a);
     FDataSaver::AppendAllBytes(path, b);
-    EXPECT_EQ(testutil::ReadBytes(path), std::string("\0\1\2\xFF", 4));
+    EXPECT_EQ(testsupport::ReadBytes(path), std::string("\0\1\2\xFF", 4));
     EXPECT_THROW(FDataSaver::AppendAllBytes((dir.Path() / "no" / "such" / "x").string(), a), std::system_error);
 }
 

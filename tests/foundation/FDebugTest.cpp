@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/Log.h"
-#include "Fixtures.h"
+#include "support/LogCapture.h"
 #include "foundation/FDebug.h"
 
 namespace {
@@ -49,7 +49,7 @@ TEST_F(FDebugTest, RoutesEachOperationByLevel) {
         {4, "hhhhh"}, {-1, "hhhhh"}, {1000, "hhhhh"},  // outside the enumeration: as None
     };
     for (const Case& c : cases) {
-        testutil::LogRecorder rec;
+        testsupport::LogCapture rec;
         Hooks hooks;
         FDebug::Init(static_cast<FLogLevel>(c.level), 1000);
         FDebug::Log("L");
@@ -98,7 +98,7 @@ TEST_F(FDebugTest, CutsObjectMessagesButNeverFormattedOrTextAssertions) {
 }
 
 TEST_F(FDebugTest, CutCountsUtf16UnitsAndAppliesToTheConsoleToo) {
-    testutil::LogRecorder rec;
+    testsupport::LogCapture rec;
     FDebug::Init(FLogLevel::Verbose, 3);
     FDebug::Log("\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD");  // four one-unit characters, 12 bytes
     FDebug::LogWarning("ab\xF0\x9F\x98\x80");                            // "ab" + a pair: cut inside the pair
@@ -144,7 +144,7 @@ TEST_F(FDebugTest, CompositeFormatsUsePositionalArguments) {
 
 TEST_F(FDebugTest, AssertionsWithATrueConditionOrBelowNoneAreSilent) {
     Hooks hooks;
-    testutil::LogRecorder rec;
+    testsupport::LogCapture rec;
     for (FLogLevel level : {FLogLevel::Verbose, FLogLevel::Warning, FLogLevel::Error}) {
         FDebug::Init(level);
         FDebug::Assert(false);
@@ -161,7 +161,7 @@ TEST_F(FDebugTest, AssertionsWithATrueConditionOrBelowNoneAreSilent) {
 }
 
 TEST_F(FDebugTest, NoneWithEmptyHooksIsSilentAndHookErrorsReachTheCaller) {
-    testutil::LogRecorder rec;
+    testsupport::LogCapture rec;
     FDebug::Init(FLogLevel::None);
     FDebug::Log("x");
     FDebug::LogWarning("x");

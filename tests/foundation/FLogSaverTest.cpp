@@ -12,7 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "Fixtures.h"
+#include "support/Files.h"
+#include "support/FrameTest.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "engine/App.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
@@ -31,15 +34,13 @@ using engine::LogType;
 
 namespace {
 
-class FLogSaverTest : public ::testing::Test {
+class FLogSaverTest : public testsupport::FrameTest {
 protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         engine::App::SetPersistentDataPath(dir.Str());
-        engine::FrameLoop::Instance().SetClock(std::make_unique<engine::ManualClock>(0.1));
+        FrameTest::SetUp();
     }
-    void TearDown() override { engine::Scenes::Reset(); }
-
     FLogSaver& StartSaver(FLogLevel level = FLogLevel::Verbose, bool save = true, int intervalMs = 20) {
         auto& object = engine::Scenes::CreateObject("LogSaver");
         auto& saver = object.Add<FLogSaver>();
@@ -51,12 +52,12 @@ protected:
     }
 
     std::vector<foundation::LogRecord> Records(const FLogSaver& saver) {
-        return foundation::ParseLogRecords(foundation::DecodeLogBytes(testutil::ReadBytes(saver.LogFilePath())));
+        return foundation::ParseLogRecords(foundation::DecodeLogBytes(testsupport::ReadBytes(saver.LogFilePath())));
     }
 
     fs::path Flogs() const { return dir.Path() / "flogs"; }
 
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
 };
 
 TEST_F(FLogSaverTest, StartSetsLevelHooksRootAndFileName) {
@@ -79,7 +80,7 @@ TEST_F(FLogSaverTest, HookedWarningAtErrorLevelMakesTheExactRecord) {
     const auto before = std::chrono::system_clock::now();
     FDebug::LogWarning("careful");
     ASSERT_TRUE(saver.WaitUntilWritten(std::chrono::seconds(5)));
-    const std::string text = foundation::DecodeLogBytes(testutil::ReadBytes(saver.LogFilePath()));
+    const std::string text = foundation::DecodeLogBytes(testsupport::ReadBytes(saver.LogFilePath()));
     const std::regex shape(R"(^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)\nFWarning\ncareful\n\n$)");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(text, m, shape)) << text;
@@ -87,7 +88,7 @@ TEST_F(FLogSaverTest, HookedWarningAtErrorLevelMakesTheExactRecord) {
     const std::string expectedB = foundation::FormatCaptureTime(std::chrono::system_clock::now());
     EXPECT_TRUE(m[1] == expectedA || m[1] == expectedB) << m[1];
     // The file is stored scrambled, as UTF-8 without a BOM.
-    const std::string raw = testutil::ReadBytes(saver.LogFilePath());
+    const std::string raw = testsupport::ReadBytes(saver.LogFilePath());
     EXPECT_EQ(raw.find("careful"), std::string::npos);
     EXPECT_NE(raw.compare(0, 3, "\xEF\xBB\xBF"), 0);
     EXPECT_EQ(raw, FDataSaver::EncodeForFile(text));
@@ -196,7 +197,7 @@ TEST_F(FLogSaverTest, AFileThatCannotBeWrittenIsReportedAndWrittenOnceItCan) {
     auto& saver = StartSaver(FLogLevel::Verbose, true, 20);
     // A folder in the log file's place makes every append fail, for root as well.
     fs::create_directories(saver.LogFilePath());
-    testutil::LogRecorder rec;
+    testsupport::LogCapture rec;
     engine::Log::Info("lost while blocked");
     ASSERT_TRUE(saver.WaitUntilWritten(std::chrono::seconds(5)));
     const std::string display = FDataSaver::DisplayPath(saver.LogFilePath());
@@ -217,8 +218,8 @@ TEST_F(FLogSaverTest, AFileThatCannotBeWrittenIsReportedAndWrittenOnceItCan) {
 }
 
 TEST_F(FLogSaverTest, AFolderThatCannotBeCreatedIsASaveError) {
-    testutil::WriteBytes(Flogs(), "a file where the folder should be");
-    testutil::LogRecorder rec;
+    testsupport::WriteBytes(Flogs(), "a file where the folder should be");
+    testsupport::LogCapture rec;
     auto& saver = StartSaver();
     engine::Log::Info("x");
     ASSERT_TRUE(saver.WaitUntilWritten(std::chrono::seconds(5)));
@@ -299,7 +300,7 @@ std::vector<fs::path> Listing(const fs::path& folder) {
 }
 
 TEST_F(FLogSaverTest, CleanUpKeepsTenFilesDeletingTheFirstInListingOrder) {
-    for (int i = 0; i < 12; ++i) testutil::WriteBytes(Flogs() / ("Log_" + std::to_string(i) + ".txt"), "x");
+    for (int i = 0; i < 12; ++i) testsupport::WriteBytes(Flogs() / ("Log_" + std::to_string(i) + ".txt"), "x");
     const auto listed = Listing(Flogs());
     FLogSaver::CheckLogAndUpload();
     const auto left = Listing(Flogs());
@@ -312,8 +313,8 @@ TEST_F(FLogSaverTest, CleanUpKeepsTenFilesDeletingTheFirstInListingOrder) {
 TEST_F(FLogSaverTest, CleanUpCountsADeletedZipAmongTheTen) {
     // The zip is made first: folders that list in creation order (or its reverse) do not put it first.
     fs::path zip = Flogs() / "flogs_n.zip";
-    testutil::WriteBytes(zip, "zip");
-    for (int i = 0; i < 10; ++i) testutil::WriteBytes(Flogs() / ("Log_" + std::to_string(i) + ".txt"), "x");
+    testsupport::WriteBytes(zip, "zip");
+    for (int i = 0; i < 10; ++i) testsupport::WriteBytes(Flogs() / ("Log_" + std::to_string(i) + ".txt"), "x");
     auto listed = Listing(Flogs());
     // Folders that list by a hash of the name: another name moves it.
     for (int k = 0; listed[0] == zip && k < 20; ++k) {
@@ -331,12 +332,12 @@ TEST_F(FLogSaverTest, CleanUpCountsADeletedZipAmongTheTen) {
 
 TEST_F(FLogSaverTest, CleanUpDeletesOnlyFilesOverTheSizeLimit) {
     const auto sparse = [&](const std::string& name, std::uintmax_t size) {
-        testutil::WriteBytes(Flogs() / name, "");
+        testsupport::WriteBytes(Flogs() / name, "");
         fs::resize_file(Flogs() / name, size);  // sparse: no real disk use
     };
     sparse("exact.txt", 100000000);
     sparse("over.txt", 100000001);
-    testutil::WriteBytes(Flogs() / ".zip", "a name that only ends in .zip");
+    testsupport::WriteBytes(Flogs() / ".zip", "a name that only ends in .zip");
     FLogSaver::CheckLogAndUpload();
     EXPECT_TRUE(fs::exists(Flogs() / "exact.txt"));
     EXPECT_FALSE(fs::exists(Flogs() / "over.txt"));
@@ -352,7 +353,7 @@ TEST_F(FLogSaverTest, ACleanUpErrorIsOneErrorLineAndCaptureStillRuns) {
     std::vector<std::unique_ptr<std::FILE, int (*)(std::FILE*)>> open;
     for (int i = 0; i < 12; ++i) open.emplace_back(std::fopen("/dev/null", "r"), std::fclose);
     fs::create_directory_symlink("/proc/self/fdinfo", Flogs());
-    testutil::LogRecorder rec;
+    testsupport::LogCapture rec;
     auto& saver = StartSaver(FLogLevel::Verbose, true, 20);
     const std::vector<std::string> errors = rec.Texts(LogType::Error);
     ASSERT_EQ(errors.size(), 1u);
@@ -367,33 +368,33 @@ TEST_F(FLogSaverTest, ACleanUpErrorIsOneErrorLineAndCaptureStillRuns) {
 TEST_F(FLogSaverTest, CompressWithoutTheLogFolderReturnsNoneAndLeavesNothing) {
     auto& object = engine::Scenes::CreateObject("saver");
     auto& saver = object.Add<FLogSaver>();  // not started: nothing is written
-    testutil::LogRecorder rec;
+    testsupport::LogCapture rec;
     EXPECT_EQ(saver.CompressLogs(), std::nullopt);
     EXPECT_FALSE(fs::exists(dir.Path() / "flogs_n"));
     EXPECT_FALSE(fs::exists(dir.Path() / "flogs_n.zip"));
     // A file in the folder's place is no log folder either: none, without an error line.
-    testutil::WriteBytes(Flogs(), "not a folder");
+    testsupport::WriteBytes(Flogs(), "not a folder");
     EXPECT_EQ(saver.CompressLogs(), std::nullopt);
     EXPECT_FALSE(fs::exists(dir.Path() / "flogs_n"));
     EXPECT_TRUE(rec.Texts(LogType::Error).empty());
 }
 
 TEST_F(FLogSaverTest, CompressPacksOnlyTextFilesWithABom) {
-    testutil::WriteBytes(Flogs() / "Log_a.txt", FDataSaver::EncodeForFile("record a"));
-    testutil::WriteBytes(Flogs() / "Log_b.txt", FDataSaver::EncodeForFile("record b"));
-    testutil::WriteBytes(Flogs() / "other.log", "not copied");
+    testsupport::WriteBytes(Flogs() / "Log_a.txt", FDataSaver::EncodeForFile("record a"));
+    testsupport::WriteBytes(Flogs() / "Log_b.txt", FDataSaver::EncodeForFile("record b"));
+    testsupport::WriteBytes(Flogs() / "other.log", "not copied");
     auto& saver = engine::Scenes::CreateObject("saver").Add<FLogSaver>();
     const auto result = saver.CompressLogs();
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, (dir.Path() / "flogs_n.zip").string());
     EXPECT_FALSE(fs::exists(dir.Path() / "flogs_n"));
 
-    testutil::TempDir out;
+    testsupport::TempDir out;
     ASSERT_TRUE(ZipWrapper::UnzipFile(*result, out.Str()));
     std::set<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(out.Path())) names.insert(fs::relative(e.path(), out.Path()).string());
     EXPECT_EQ(names, (std::set<std::string>{"flogs_n", "flogs_n/Log_a.txt", "flogs_n/Log_b.txt"}));
-    const std::string copy = testutil::ReadBytes(out.Path() / "flogs_n" / "Log_a.txt");
+    const std::string copy = testsupport::ReadBytes(out.Path() / "flogs_n" / "Log_a.txt");
     EXPECT_EQ(copy, "\xEF\xBB\xBF" + FDataSaver::EncodeForFile("record a"));
     EXPECT_EQ(foundation::DecodeLogBytes(copy), "record a");
 }
@@ -403,23 +404,23 @@ TEST_F(FLogSaverTest, CompressCopiesIntoThePackingFolderWhenTheDataPathNamesFlog
     const fs::path data = dir.Path() / "flogs-data";
     fs::create_directories(data / "flogs");
     engine::App::SetPersistentDataPath(data.string());
-    testutil::WriteBytes(data / "flogs" / "Log_x.txt", "x");
+    testsupport::WriteBytes(data / "flogs" / "Log_x.txt", "x");
     auto& saver = engine::Scenes::CreateObject("saver").Add<FLogSaver>();
-    testutil::LogRecorder rec;
+    testsupport::LogCapture rec;
     const auto result = saver.CompressLogs();
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(rec.Texts(LogType::Error).empty());
-    testutil::TempDir out;
+    testsupport::TempDir out;
     ASSERT_TRUE(ZipWrapper::UnzipFile(*result, out.Str()));
     EXPECT_TRUE(fs::exists(out.Path() / "flogs_n" / "Log_x.txt"));
     EXPECT_FALSE(fs::exists(dir.Path() / "flogs_n-data"));
 }
 
 TEST_F(FLogSaverTest, CompressReportsAnArchiveThatCannotBeCreated) {
-    testutil::WriteBytes(Flogs() / "Log_a.txt", "a");
+    testsupport::WriteBytes(Flogs() / "Log_a.txt", "a");
     fs::create_directories(dir.Path() / "flogs_n.zip" / "blocker");  // a folder where the archive goes
     auto& saver = engine::Scenes::CreateObject("saver").Add<FLogSaver>();
-    testutil::LogRecorder rec;
+    testsupport::LogCapture rec;
     const auto result = saver.CompressLogs();
     // Creating the archive failed: that is an error of CompressLogs itself, reported and none.
     EXPECT_EQ(result, std::nullopt);

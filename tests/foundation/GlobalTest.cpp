@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <string>
 
-#include "Fixtures.h"
+#include "support/Files.h"
+#include "support/FrameTest.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "engine/App.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
@@ -19,16 +22,14 @@ using engine::LogType;
 
 namespace {
 
-class GlobalTest : public ::testing::Test {
+class GlobalTest : public testsupport::FrameTest {
 protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         engine::App::SetPersistentDataPath(dir.Str());
-        engine::FrameLoop::Instance().SetClock(std::make_unique<engine::ManualClock>(0.1));
+        FrameTest::SetUp();
         engine::Scenes::RegisterBuilder("Scenes/Other", [](engine::Scene&) {});
     }
-    void TearDown() override { engine::Scenes::Reset(); }
-
     // A started Global whose scene object carries non-default debug settings.
     Global& StartGlobal() {
         auto& g = engine::Scenes::CreateObject("Global").Add<Global>();
@@ -38,10 +39,10 @@ protected:
         engine::FrameLoop::Instance().Tick();
         return g;
     }
-    void WriteOverride(const std::string& json) { testutil::WriteBytes(dir.Path() / "Settings" / "DebugSettings.json", json); }
+    void WriteOverride(const std::string& json) { testsupport::WriteBytes(dir.Path() / "Settings" / "DebugSettings.json", json); }
 
-    testutil::TempDir dir;
-    testutil::LogRecorder rec;
+    testsupport::TempDir dir;
+    testsupport::LogCapture rec;
 };
 
 TEST_F(GlobalTest, SwitchOffLogsFalseAndKeepsTheScenesObject) {
@@ -110,7 +111,7 @@ TEST_F(GlobalTest, ABadOverrideIsOneWarningAndKeepsTheScenesObject) {
         EXPECT_EQ(rec.Texts(LogType::Warning).size(), 1u) << json;
     }
     // Paths that leave the persistent-data folder are not read.
-    testutil::WriteBytes(dir.Path().parent_path() / (dir.Path().filename().string() + "-outside.json"), "{}");
+    testsupport::WriteBytes(dir.Path().parent_path() / (dir.Path().filename().string() + "-outside.json"), "{}");
     auto& g = Global::Instance();
     auto scenes = g.DebugSettings;
     rec.Clear();

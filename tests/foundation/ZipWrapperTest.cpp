@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "Fixtures.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "engine/Log.h"
 #include "foundation/ZipWrapper.h"
 #include "common/Error.h"
@@ -87,7 +89,7 @@ void MakeArchive(const std::string& path, const std::vector<std::pair<std::strin
 }
 
 std::vector<std::uint8_t> FileBytes(const fs::path& p) {
-    const std::string s = testutil::ReadBytes(p);
+    const std::string s = testsupport::ReadBytes(p);
     return {s.begin(), s.end()};
 }
 
@@ -96,16 +98,16 @@ protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         src = tmp.Path() / "src";
-        testutil::WriteBytes(src / "flogs_n" / "x.txt", "hello x");
-        testutil::WriteBytes(src / "flogs_n" / "y.meta", "meta");
-        testutil::WriteBytes(src / "flogs_n" / "sub" / "z.txt", std::string(5000, 'z'));
-        testutil::WriteBytes(src / "c" / "d.txt", "dee");
+        testsupport::WriteBytes(src / "flogs_n" / "x.txt", "hello x");
+        testsupport::WriteBytes(src / "flogs_n" / "y.meta", "meta");
+        testsupport::WriteBytes(src / "flogs_n" / "sub" / "z.txt", std::string(5000, 'z'));
+        testsupport::WriteBytes(src / "c" / "d.txt", "dee");
         out = (tmp.Path() / "out.zip").string();
     }
-    testutil::TempDir tmp;
+    testsupport::TempDir tmp;
     fs::path src;
     std::string out;
-    testutil::LogRecorder rec;
+    testsupport::LogCapture rec;
 };
 
 TEST_F(ZipTest, NamesEntriesFromTheListedItemsLastComponent) {
@@ -176,7 +178,7 @@ TEST_F(ZipTest, AnEmptyListIsAnEmptyArchive) {
 }
 
 TEST_F(ZipTest, AnUnreadableFileInAFolderIsLoggedAndLeftOut) {
-    if (testutil::IsRoot()) GTEST_SKIP() << "permissions do not bind root";
+    if (testsupport::IsRoot()) GTEST_SKIP() << "permissions do not bind root";
     fs::permissions(src / "flogs_n" / "x.txt", fs::perms::none);
     ASSERT_TRUE(ZipWrapper::Zip({(src / "flogs_n").string()}, out));
     std::vector<std::string> names;
@@ -188,8 +190,8 @@ TEST_F(ZipTest, AnUnreadableFileInAFolderIsLoggedAndLeftOut) {
 TEST_F(ZipTest, RoundTripsThroughEveryUnzipForm) {
     ASSERT_TRUE(ZipWrapper::Zip({(src / "flogs_n").string()}, out));
     const auto check = [&](const fs::path& dest) {
-        EXPECT_EQ(testutil::ReadBytes(dest / "flogs_n" / "x.txt"), "hello x");
-        EXPECT_EQ(testutil::ReadBytes(dest / "flogs_n" / "sub" / "z.txt"), std::string(5000, 'z'));
+        EXPECT_EQ(testsupport::ReadBytes(dest / "flogs_n" / "x.txt"), "hello x");
+        EXPECT_EQ(testsupport::ReadBytes(dest / "flogs_n" / "sub" / "z.txt"), std::string(5000, 'z'));
         EXPECT_FALSE(fs::exists(dest / "flogs_n" / "y.meta"));
     };
     RecordedUnzip cb;
@@ -202,7 +204,7 @@ TEST_F(ZipTest, RoundTripsThroughEveryUnzipForm) {
     ASSERT_TRUE(ZipWrapper::UnzipFile(std::make_unique<std::ifstream>(out, std::ios::binary), (tmp.Path() / "c").string()));
     check(tmp.Path() / "c");
     // Unzipping again replaces the files.
-    testutil::WriteBytes(tmp.Path() / "a" / "flogs_n" / "x.txt", "changed and longer");
+    testsupport::WriteBytes(tmp.Path() / "a" / "flogs_n" / "x.txt", "changed and longer");
     ASSERT_TRUE(ZipWrapper::UnzipFile(out, (tmp.Path() / "a").string()));
     check(tmp.Path() / "a");
 
@@ -222,10 +224,10 @@ TEST_F(ZipTest, PasswordsEncryptEveryFileAndWrongOnesFail) {
     ASSERT_EQ(zip_stat(z, "flogs_n/x.txt", 0, &st), 0);
     EXPECT_EQ(st.encryption_method, ZIP_EM_TRAD_PKWARE);
     zip_discard(z);
-    EXPECT_EQ(testutil::ReadBytes(out).find("hello x"), std::string::npos);
+    EXPECT_EQ(testsupport::ReadBytes(out).find("hello x"), std::string::npos);
 
     ASSERT_TRUE(ZipWrapper::UnzipFile(out, (tmp.Path() / "ok").string(), "s3cret"));
-    EXPECT_EQ(testutil::ReadBytes(tmp.Path() / "ok" / "flogs_n" / "x.txt"), "hello x");
+    EXPECT_EQ(testsupport::ReadBytes(tmp.Path() / "ok" / "flogs_n" / "x.txt"), "hello x");
 
     for (const char* wrong : {"wrong", ""}) {
         RecordedUnzip cb;
@@ -250,7 +252,7 @@ TEST_F(ZipTest, EntriesThatWouldLandOutsideAreRefused) {
         rec.Clear();
         EXPECT_FALSE(ZipWrapper::UnzipFile(archive, dest.string(), "", &cb)) << name;
         EXPECT_EQ(cb.finished, std::vector<bool>{false});
-        EXPECT_EQ(testutil::ReadBytes(dest / "first.txt"), "1") << "entries before it stay";
+        EXPECT_EQ(testsupport::ReadBytes(dest / "first.txt"), "1") << "entries before it stay";
         EXPECT_FALSE(fs::exists(dest / "last.txt"));
         for (const auto& e : fs::recursive_directory_iterator(tmp.Path())) {
             EXPECT_NE(e.path().filename(), "evil.txt") << name << " wrote " << e.path();
@@ -277,7 +279,7 @@ TEST_F(ZipTest, ALinkInTheOutputFolderDoesNotCarryEntriesOutside) {
     ASSERT_TRUE(ZipWrapper::UnzipFile(archive, dest.string()));
     EXPECT_FALSE(fs::exists(outside / "target.txt"));
     EXPECT_FALSE(fs::is_symlink(dest / "file.txt"));
-    EXPECT_EQ(testutil::ReadBytes(dest / "file.txt"), "replaced");
+    EXPECT_EQ(testsupport::ReadBytes(dest / "file.txt"), "replaced");
     MakeArchive(archive, {{"link/evil.txt", "x"}});
     EXPECT_FALSE(ZipWrapper::UnzipFile(archive, dest.string()));
     EXPECT_FALSE(fs::exists(outside / "evil.txt"));
@@ -291,12 +293,12 @@ TEST_F(ZipTest, AFileWithoutItsFolderEntryFails) {
     EXPECT_EQ(cb.finished, std::vector<bool>{false});  // once, from the stream form
     MakeArchive(archive, {{"d/", ""}, {"d/x.txt", "x"}, {"", "skipped"}});
     EXPECT_TRUE(ZipWrapper::UnzipFile(archive, (tmp.Path() / "fresh2").string()));
-    EXPECT_EQ(testutil::ReadBytes(tmp.Path() / "fresh2" / "d" / "x.txt"), "x");
+    EXPECT_EQ(testsupport::ReadBytes(tmp.Path() / "fresh2" / "d" / "x.txt"), "x");
 }
 
 TEST_F(ZipTest, UnreadableArchivesThrowFromBytesAndFailFromPaths) {
     ASSERT_TRUE(ZipWrapper::Zip({(src / "flogs_n").string()}, out));
-    const std::string good = testutil::ReadBytes(out);
+    const std::string good = testsupport::ReadBytes(out);
     std::string corrupt = good;
     const auto cd = corrupt.rfind(std::string("PK\x01\x02", 4));
     ASSERT_NE(cd, std::string::npos);
@@ -310,7 +312,7 @@ TEST_F(ZipTest, UnreadableArchivesThrowFromBytesAndFailFromPaths) {
         EXPECT_THROW(ZipWrapper::UnzipFile(bytes, (tmp.Path() / "b").string(), "", &viaBytes), foundation::InvalidDataError) << i;
         EXPECT_TRUE(viaBytes.finished.empty());
         const fs::path file = tmp.Path() / ("broken" + std::to_string(i) + ".zip");
-        testutil::WriteBytes(file, broken[i]);
+        testsupport::WriteBytes(file, broken[i]);
         RecordedUnzip viaPath;
         rec.Clear();
         EXPECT_FALSE(ZipWrapper::UnzipFile(file.string(), (tmp.Path() / "p").string(), "", &viaPath)) << i;
@@ -328,11 +330,11 @@ TEST_F(ZipTest, UnreadableArchivesThrowFromBytesAndFailFromPaths) {
 // An independent reader (Python's zipfile) reads what Zip writes, encrypted or not.
 TEST_F(ZipTest, PythonZipfileReadsOurArchives) {
     if (std::system("python3 -c 'import zipfile' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
-    testutil::WriteBytes(src / "flogs_n" / "caf\xC3\xA9.txt", "unicode name");
+    testsupport::WriteBytes(src / "flogs_n" / "caf\xC3\xA9.txt", "unicode name");
     for (const std::string password : {"", "pw-123"}) {
         ASSERT_TRUE(ZipWrapper::Zip({(src / "flogs_n").string()}, out, password));
         const fs::path script = tmp.Path() / "check.py";
-        testutil::WriteBytes(script,
+        testsupport::WriteBytes(script,
                              "import sys, zipfile\n"
                              "z = zipfile.ZipFile(sys.argv[1])\n"
                              "pwd = sys.argv[2].encode() or None\n"
@@ -343,12 +345,12 @@ TEST_F(ZipTest, PythonZipfileReadsOurArchives) {
                              "    print(i.filename, len(data), i.compress_type, enc, data[:7].decode('utf-8', 'replace'))\n");
         const std::string cmd = "python3 " + script.string() + " " + out + " '" + password + "' > " +
                                 (tmp.Path() / "py.txt").string() + " 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << testutil::ReadBytes(tmp.Path() / "py.txt");
-        std::istringstream lines(testutil::ReadBytes(tmp.Path() / "py.txt"));
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << testsupport::ReadBytes(tmp.Path() / "py.txt");
+        std::istringstream lines(testsupport::ReadBytes(tmp.Path() / "py.txt"));
         std::set<std::string> seen;
         for (std::string line; std::getline(lines, line);) seen.insert(line);
         const std::string enc = password.empty() ? "False" : "True";
-        EXPECT_TRUE(seen.count("flogs_n/x.txt 7 8 " + enc + " hello x")) << testutil::ReadBytes(tmp.Path() / "py.txt");
+        EXPECT_TRUE(seen.count("flogs_n/x.txt 7 8 " + enc + " hello x")) << testsupport::ReadBytes(tmp.Path() / "py.txt");
         EXPECT_TRUE(seen.count("flogs_n/sub/z.txt 5000 8 " + enc + " zzzzzzz"));
         EXPECT_TRUE(seen.count("flogs_n/caf\xC3\xA9.txt 12 8 " + enc + " unicode"));
     }

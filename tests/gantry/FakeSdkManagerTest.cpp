@@ -6,31 +6,31 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "engine/App.h"
 #include "engine/FrameLoop.h"
 #include "engine/Scenes.h"
 #include "engine/Time.h"
 #include "gantry/FakeSdkManager.h"
+#include "support/FrameTest.h"
+#include "support/TempDir.h"
 
 using engine::LogType;
 using foundation::Dictionary;
 using foundation::Value;
 using Texts = std::vector<std::string>;
 
+using testsupport::LogCapture;
+
 namespace {
 
-class FakeSdkManagerTest : public ::testing::Test {
+class FakeSdkManagerTest : public testsupport::FrameTest {
 protected:
+    FakeSdkManagerTest() : FrameTest(1.0 / 60) {}
+
     void SetUp() override {
-        engine::FrameLoop::Instance().SetClock(std::make_unique<engine::ManualClock>(1.0 / 60));
-        dataDir = std::filesystem::temp_directory_path() / ("fake-sdk-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dataDir);
-        engine::App::SetPersistentDataPath(dataDir.string());
-    }
-    void TearDown() override {
-        engine::Scenes::Reset();
-        std::filesystem::remove_all(dataDir);
+        FrameTest::SetUp();
+        engine::App::SetPersistentDataPath(dataDir.Str());
     }
 
     // Installs the offline facade and returns it as callers see it; log lines so far are dropped.
@@ -45,7 +45,7 @@ protected:
         return [this, name](const std::string& message) { calls.push_back(name + "(" + message + ")"); };
     }
 
-    std::filesystem::path dataDir;
+    testsupport::TempDir dataDir{"fake-sdk"};
     LogCapture log;
     std::vector<std::string> calls;
 };
@@ -104,7 +104,7 @@ TEST_F(FakeSdkManagerTest, OperationsThatAnswerCallOnlyTheirSuccessCallbackAtOnc
     sdk.Questionnaire(Record("ok"), Record("fail"));
     EXPECT_EQ(Calls(), (Texts{"ok(InitSDK)", "ok(FbName)", "ok(Questionnaire Success)"}));
     EXPECT_EQ(log.Texts(), (Texts{"InitSDK", "FakeSDK: BindFacebookAccount", "Questionnaire"}));
-    for (const auto& [text, type] : log.Lines()) EXPECT_EQ(type, LogType::Log) << text;
+    for (const auto& [type, text, stack] : log.Lines()) EXPECT_EQ(type, LogType::Log) << text;
 
     // Absent callbacks are skipped.
     EXPECT_NO_THROW(sdk.InitSDK(nullptr, nullptr));
@@ -195,7 +195,8 @@ TEST_F(FakeSdkManagerTest, EachOtherOperationWritesItsOneLogLine) {
     for (const auto& c : cases) {
         log.Clear();
         c.call();
-        EXPECT_EQ(log.Lines(), (std::vector<std::pair<std::string, LogType>>{{c.line, LogType::Log}}));
+        EXPECT_EQ(log.Texts(), Texts{c.line});
+        EXPECT_EQ(log.Texts(LogType::Log), Texts{c.line});
     }
     // The offline facade adds nothing to the caller's maps and calls back nothing.
     EXPECT_EQ(base, baseBefore);

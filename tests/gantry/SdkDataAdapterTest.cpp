@@ -6,10 +6,12 @@
 #include <thread>
 #include <vector>
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "gantry/SdkDataAdapter.h"
 
 using foundation::Value;
+
+using testsupport::LogCapture;
 
 namespace {
 const std::string kError = "SDK Get Data Error! Key:";
@@ -26,7 +28,7 @@ protected:
     // The error lines written since the last call.
     std::vector<std::string> TakeErrors() {
         std::vector<std::string> errors;
-        for (const auto& [text, type] : log.Lines())
+        for (const auto& [type, text, stack] : log.Lines())
             if (type == engine::LogType::Error) errors.push_back(text);
         log.Clear();
         return errors;

@@ -92,7 +92,7 @@ protected:
     }
     // After the three tasks: the finishing steps and the change to PrivacyState.
     void ExpectFinished(const std::string& platform) {
-        ASSERT_TRUE(TickPaced([&] { return InPrivacyState(); })) << ::testing::PrintToString(log.Texts());
+        ASSERT_TRUE(TickUntil([&] { return InPrivacyState(); })) << ::testing::PrintToString(log.Texts());
         ASSERT_NE(ScriptedSdk::installed, nullptr);
         EXPECT_EQ(ScriptedSdk::installed->platformIds, std::vector<std::string>{platform});
         EXPECT_EQ(log.Count("[Fake][TDTrack_ClientGuildStep] roleId = , stepId = 10010"), 1);
@@ -135,7 +135,7 @@ TEST_F(InitStateTest, SdkAnsweringLastFromAnotherThreadStillCountsOnTheMainThrea
     Boot();
     EXPECT_EQ(engine::Device::SleepTimeout(), engine::Device::kSystemSetting);
     // The platform value comes from the packaged version file, the content system from its runtime path.
-    ASSERT_TRUE(TickPaced([&] { return log.HasPrefix("[InitState] LocalBiPlatform Initialized: ") &&
+    ASSERT_TRUE(TickUntil([&] { return log.HasPrefix("[InitState] LocalBiPlatform Initialized: ") &&
                                        log.Count("[InitState] Content system initialized") == 1; }));
     Tick(20);
     EXPECT_FALSE(InPrivacyState());

@@ -10,12 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "LauncherFixture.h"
+#include "devserver/Cdn.h"
+#include "devserver/DevServer.h"
 #include "engine/App.h"
 #include "engine/Preferences.h"
 #include "gantry/FakeSdkManager.h"
 #include "launcher/LocalBiHelper.h"
-#include "support/Cdn.h"
-#include "support/DevServer.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ using launchertest::IdleController;
 using launchertest::LauncherTest;
 namespace fs = std::filesystem;
 
-void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testsupport::WriteBytes;
 
 class LocalBiHelperTest : public LauncherTest {
 protected:
@@ -74,7 +72,7 @@ TEST_F(LocalBiHelperTest, StoredValueIsUsedWithoutReadingTheFileAndNeverRewritte
                           Case{"gp", "gp"}}) {
         SCOPED_TRACE(c.stored);
         log.Clear();
-        WriteFile(packaged / "resversion.json", R"({"PLATFORM":"dev"})");
+        WriteBytes(packaged / "resversion.json", R"({"PLATFORM":"dev"})");
         engine::Preferences::SetString("LocalBiPlatform", c.stored);
         std::optional<std::string> got;
         LocalBiHelper::Init([&](const std::string& v) { got = v; });
@@ -115,7 +113,7 @@ TEST_F(LocalBiHelperTest, ValueFromThePackagedVersionFileOrTheDefaultIsStored) {
         log.Clear();
         engine::Preferences::DeleteKey("LocalBiPlatform");
         fs::remove(path);
-        if (c.file) WriteFile(path, *c.file);
+        if (c.file) WriteBytes(path, *c.file);
         auto got = RunInit();
         EXPECT_EQ(got, c.value);
         EXPECT_EQ(Stored(), c.value);
@@ -133,7 +131,7 @@ TEST_F(LocalBiHelperTest, ValueFromThePackagedVersionFileOrTheDefaultIsStored) {
 
 TEST_F(LocalBiHelperTest, FileLinesGoToTheEngineLogAndTheRestThroughFDebug) {
     FDebug::Init(FLogLevel::None);  // FDebug keeps its lines off the engine log
-    WriteFile(packaged / "resversion.json", R"({"PLATFORM":"dev"})");
+    WriteBytes(packaged / "resversion.json", R"({"PLATFORM":"dev"})");
     EXPECT_EQ(RunInit(), "dev");
     EXPECT_FALSE(log.HasPrefix("[LocalBiHelper] GetLocalBiPlatformValue From VMSConfig"));
     EXPECT_TRUE(log.HasPrefix("[LocalBiHelper] Get resversion: url = "));
@@ -141,9 +139,9 @@ TEST_F(LocalBiHelperTest, FileLinesGoToTheEngineLogAndTheRestThroughFDebug) {
 }
 
 TEST_F(LocalBiHelperTest, ExternalVersionFileWinsOnlyWhenAllowedAndPresent) {
-    WriteFile(packaged / "resversion.json", R"({"PLATFORM":"packaged"})");
+    WriteBytes(packaged / "resversion.json", R"({"PLATFORM":"packaged"})");
     const fs::path external = data.Path() / "Settings" / "resversion.json";
-    WriteFile(external, R"({"PLATFORM":"external"})");
+    WriteBytes(external, R"({"PLATFORM":"external"})");
     EXPECT_EQ(RunInit(), "packaged");  // EnableExternalVMS is off
 
     engine::Preferences::DeleteKey("LocalBiPlatform");
@@ -158,7 +156,7 @@ TEST_F(LocalBiHelperTest, ExternalVersionFileWinsOnlyWhenAllowedAndPresent) {
 }
 
 TEST_F(LocalBiHelperTest, WithoutControllerOrSettingsTheDefaultIsStored) {
-    WriteFile(packaged / "resversion.json", R"({"PLATFORM":"dev"})");
+    WriteBytes(packaged / "resversion.json", R"({"PLATFORM":"dev"})");
     controller->m_LocalSettings.reset();
     EXPECT_EQ(RunInit(), "DefaultBiPlatformValue");
     EXPECT_EQ(log.Count("[LocalBiHelper] LocalSettings not found."), 1);
@@ -173,7 +171,7 @@ TEST_F(LocalBiHelperTest, WithoutControllerOrSettingsTheDefaultIsStored) {
 
 TEST_F(LocalBiHelperTest, VersionFileOverHttpIsBoundedByTwoSecondsOfGameTime) {
     fs::path root = data.Path() / "cdn";
-    WriteFile(root / "resversion.json", R"({"PLATFORM":"served"})");
+    WriteBytes(root / "resversion.json", R"({"PLATFORM":"served"})");
     devserver::DevServer server;
     auto& cdn = server.Emplace<devserver::Cdn>(root);
     server.Start();

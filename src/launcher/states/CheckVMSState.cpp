@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "common/Error.h"
+#include "common/JsonPath.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
@@ -15,8 +17,6 @@
 #include "engine/tasks/Waits.h"
 #include "foundation/FDebug.h"
 #include "foundation/Global.h"
-#include "common/JsonPath.h"
-#include "common/Error.h"
 #include "gantry/SdkManager.h"
 #include "launcher/LocalBiHelper.h"
 #include "launcher/LocalLoadingController.h"

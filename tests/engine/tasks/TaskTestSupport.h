@@ -1,10 +1,11 @@
 #pragma once
-// Shared by the task tests: a frame loop on a manual clock, the engine log captured, and a small
-// operation that follows the engine's AsyncOperation protocol.
+// Shared by the task tests: the frame fixture with the engine log captured, and a small operation that follows
+// the engine's AsyncOperation protocol.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,43 +13,30 @@
 #include "engine/Log.h"
 #include "engine/Scenes.h"
 #include "engine/Time.h"
+#include "support/FrameTest.h"
+#include "support/LogCapture.h"
 
 namespace tasks_test {
 
-class FrameTest : public ::testing::Test {
+// The kit's frame fixture with a 0.1 s frame, the console off and the engine log captured.
+class FrameTest : public testsupport::FrameTest {
 protected:
     void SetUp() override {
-        engine::FrameLoop::BindMainThread();
-        engine::FrameLoop::Instance().SetClock(std::make_unique<engine::ManualClock>(0.1));
-        engine::Time::SetTimeScale(1);
+        testsupport::FrameTest::SetUp();
         engine::Log::SetConsoleEnabled(false);
-        logId_ = engine::LogStream::Subscribe([this](const std::string& c, const std::string&, engine::LogType t) {
-            std::lock_guard lock(logMutex_);
-            log_.emplace_back(t, c);
-        });
+        log_.emplace();
     }
     void TearDown() override {
-        engine::LogStream::Unsubscribe(logId_);
-        engine::Scenes::Reset();
+        log_.reset();
+        testsupport::FrameTest::TearDown();
         engine::Log::SetConsoleEnabled(true);
     }
 
-    void Tick(int frames = 1) { engine::FrameLoop::Instance().RunFrames(frames); }
-    static std::int64_t Frame() { return engine::Time::FrameCount(); }
-
-    std::vector<std::string> Lines(engine::LogType type) {
-        std::lock_guard lock(logMutex_);
-        std::vector<std::string> out;
-        for (auto& [t, c] : log_)
-            if (t == type) out.push_back(c);
-        return out;
-    }
+    std::vector<std::string> Lines(engine::LogType type) { return log_->Texts(type); }
     std::vector<std::string> Errors() { return Lines(engine::LogType::Error); }
 
 private:
-    engine::LogStream::Id logId_ = 0;
-    std::mutex logMutex_;
-    std::vector<std::pair<engine::LogType, std::string>> log_;
+    std::optional<testsupport::LogCapture> log_;
 };
 
 // Finishes when Complete() is called; callbacks run on the main thread (posted from other threads).

@@ -15,6 +15,7 @@
 #include "engine/ui/Rect.h"
 #include "engine/ui/TerminalFrontEnd.h"
 #include "engine/ui/Text.h"
+#include "support/FrameTest.h"
 
 using namespace engine;
 using namespace engine::ui;
@@ -47,11 +48,12 @@ TEST(TerminalLineTest, FormatsTheBarThePercentAndTheDescription) {
 
 namespace {
 // A front end whose output and input are pipes, over a canvas with a progress bar and a description.
-class TerminalFrontEndTest : public ::testing::Test {
+class TerminalFrontEndTest : public testsupport::FrameTest {
 protected:
+    TerminalFrontEndTest() : FrameTest(1.0 / 60) {}
+
     void SetUp() override {
-        FrameLoop::BindMainThread();
-        FrameLoop::Instance().SetClock(std::make_unique<ManualClock>(1.0 / 60));
+        FrameTest::SetUp();
         Log::SetConsoleEnabled(true);
         ASSERT_EQ(::pipe(out_), 0);
         ASSERT_EQ(::pipe(in_), 0);
@@ -66,7 +68,7 @@ protected:
     }
     void TearDown() override {
         front.reset();
-        Scenes::Reset();
+        FrameTest::TearDown();
         for (int fd : {out_[0], out_[1], in_[0], in_[1]})
             if (fd >= 0) ::close(fd);
     }

@@ -17,24 +17,23 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Rect.h"
 #include "engine/ui/Text.h"
+#include "support/FrameTest.h"
 
 using namespace engine;
 using namespace engine::ui;
 
 namespace {
-class UiTest : public ::testing::Test {
+class UiTest : public testsupport::FrameTest {
 protected:
     void SetUp() override {
-        FrameLoop::BindMainThread();
-        FrameLoop::Instance().SetClock(std::make_unique<ManualClock>(0.1));
-        Time::SetTimeScale(1);
+        FrameTest::SetUp();
         Log::SetConsoleEnabled(false);
         canvasObject = &Scenes::CreateObject("Canvas");
         canvas = &canvasObject->Add<Canvas>();
         canvas->SetSize(800, 600);
     }
     void TearDown() override {
-        Scenes::Reset();
+        FrameTest::TearDown();
         Log::SetConsoleEnabled(true);
     }
     Rect& AddRect(SceneObject& parent, const std::string& name, Vector2 anchorMin, Vector2 anchorMax, Vector2 sizeDelta) {

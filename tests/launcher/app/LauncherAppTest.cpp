@@ -18,27 +18,14 @@
 
 #include "engine/App.h"
 #include "engine/Preferences.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "lantern-app-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using testsupport::TempDir;
 
 struct Run {
     int exitCode = -1;  // -1: killed by a signal
@@ -128,10 +115,6 @@ std::string DecodedLog(const fs::path& data) {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 TEST(LauncherAppTest, EndsCleanlyAfterAnyOfItsFirstFramesWithWorkInFlight) {
     for (int frames = 1; frames <= 8; ++frames) {
@@ -211,7 +194,7 @@ TEST(LauncherAppTest, MissingOrBadSettingsAssetExitsWithOneNamingAssetAndKey) {
         SCOPED_TRACE(c.name);
         TempDir app, data;
         fs::create_directories(app.Path() / "resources");
-        if (c.asset) WriteFile(app.Path() / "resources" / "LocalSettings.json", c.asset);
+        if (c.asset) testsupport::WriteBytes(app.Path() / "resources" / "LocalSettings.json", c.asset);
         auto run = RunProgram(Launcher(data.Path(), {"--app-dir", app.Path().string(), "--frames", "5"}));
         EXPECT_EQ(run.exitCode, 1) << run.err;
         for (const auto& part : c.named) EXPECT_TRUE(Contains(run.err, part)) << part << "\n" << run.err;

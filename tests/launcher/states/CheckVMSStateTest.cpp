@@ -17,8 +17,8 @@
 #include "launcher/states/CheckConfigState.h"
 #include "launcher/states/CheckVMSState.h"
 #include "launcher/states/NewVersionState.h"
-#include "support/DevServer.h"
-#include "support/VersionService.h"
+#include "devserver/DevServer.h"
+#include "devserver/VersionService.h"
 
 using engine::LogType;
 using nlohmann::ordered_json;
@@ -342,7 +342,7 @@ TEST(CheckVMSStateTest, ThreeFailedTriesStopTheLauncherInThisState) {
         EXPECT_LE(finals[0].gameTime - tries[2].gameTime, 3.0 + 0.2);
 
         EXPECT_TRUE(e.f.Is<CheckVMSState>());
-        EXPECT_FALSE(e.f.Has("CheckConfigState: not built yet"));
+        EXPECT_FALSE(e.f.Has("CheckConfigState: Enter"));
         EXPECT_EQ(e.vms->Requests().size(), c.posts);
         EXPECT_EQ(e.f.Globals().GlobalUrl, std::nullopt);
         EXPECT_EQ(e.f.Globals().CDN, std::nullopt);
@@ -428,9 +428,16 @@ TEST(CheckVMSStateTest, TheSimulatePathCopiesThePackagedAddresses) {
         {"Simulate GlobalUrl: http://file.example/global/, CDN: http://file.example/cdn, VMSVersion: 1.0.0", LogType::Log},
         {"SetPlatformId", LogType::Log},
         {"[CheckVMSState] Simulate LocalBiPlatform: dev", LogType::Log},
-        {"CheckConfigState: not built yet", LogType::Error},
+        {"CheckConfigState: Enter", LogType::Log},
     };
-    EXPECT_EQ(TextsAndTypes(e.FromEnter()), expected);
+    // Up to the configuration state's Enter; its own work follows.
+    auto lines = e.FromEnter();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].text == "CheckConfigState: Enter") {
+            lines.resize(i + 1);
+            break;
+        }
+    EXPECT_EQ(TextsAndTypes(lines), expected);
     EXPECT_EQ(e.f.Globals().CDN, "http://file.example/cdn");
     EXPECT_EQ(e.f.Globals().VMSVersion, "1.0.0");
     EXPECT_EQ(engine::Preferences::GetString("LocalBiPlatform"), "dev");

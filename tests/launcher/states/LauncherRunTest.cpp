@@ -15,8 +15,8 @@
 #include "StatesTestKit.h"
 #include "engine/App.h"
 #include "engine/Preferences.h"
-#include "support/DevServer.h"
-#include "support/VersionService.h"
+#include "devserver/DevServer.h"
+#include "devserver/VersionService.h"
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
@@ -115,4 +115,16 @@ TEST(RemoteRoadTest, AForcedUpdateShowsTheStoreFormWhoseButtonOpensTheStorePage)
                                  .dump();
     EXPECT_EQ(vms.Requests()[0].body, body);
     EXPECT_EQ(vms.Requests()[0].contentType, "application/json");
+}
+
+TEST(RemoteRoadTest, TheAppRefusesAServerOffTheLoopbackBeforeAnyFrame) {
+    statestest::TempDir tmp;
+    const fs::path data = tmp.Path() / "data";
+    AppProcess app(kLauncher,
+                   {"--data-dir", data.string(), "--headless", "--remote", "--server", "http://192.0.2.1:8080"}, false);
+    EXPECT_EQ(app.Stop(0), 1);  // signal 0: only waits
+    EXPECT_EQ(app.Output(),
+              "lantern-launcher: --remote: --server \"http://192.0.2.1:8080\" is not a loopback server "
+              "(http://127.x.x.x:PORT or http://[::1]:PORT)\n");
+    EXPECT_FALSE(fs::exists(data / "Settings" / "resversion.json"));
 }

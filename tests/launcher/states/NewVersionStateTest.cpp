@@ -30,6 +30,7 @@ TEST(NewVersionStateTest, TheFormOpensTheStorePageOnEveryClickAndTheLauncherStay
     for (int i = 0; i < 3; ++i) forms[0].buttons[0]->Click();
 
     const std::string url = "https://play.google.com/store/apps/details?id=" + engine::App::Identifier();
+    ASSERT_FALSE(engine::App::Identifier().empty());
     EXPECT_EQ(engine::App::OpenedUrls(), std::vector<std::string>(3, url));
     EXPECT_EQ(f.Count("Url:" + url), 3);
     f.Frames(100);

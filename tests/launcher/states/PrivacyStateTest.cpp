@@ -23,7 +23,7 @@ using engine::ui::Button;
 namespace {
 
 // The consent state before the version check, which here goes straight on (remote content off, global
-// address set) to the configuration placeholder.
+// address set) to the configuration state.
 struct PrivacyEnv {
     statestest::StatesFixture f;
     explicit PrivacyEnv(engine::Template formTemplate = LocalPrivacyForm::CreateTemplate()) {
@@ -42,9 +42,17 @@ struct PrivacyEnv {
                 if (form.labels[i] == label) return form.buttons[i].Get();
         return nullptr;
     }
+    // Error lines up to the configuration state, then its Enter line once it is reached (what follows is
+    // that state's own work).
     std::vector<std::string> Problems() const {
-        auto out = f.OfType(LogType::Error);
-        for (const auto& l : f.OfType(LogType::Exception)) out.push_back(l);
+        std::vector<std::string> out;
+        for (const auto& l : f.Lines()) {
+            if (l.text == "CheckConfigState: Enter") {
+                out.push_back(l.text);
+                break;
+            }
+            if (l.type == LogType::Error || l.type == LogType::Exception) out.push_back(l.text);
+        }
         return out;
     }
 };
@@ -73,8 +81,8 @@ TEST_P(PrivacyStateStoredTest, OnlyAStoredOneSkipsTheForm) {
         EXPECT_EQ(forms[0].root.Get()->Parent(), &e.f.canvas->Owner());
     }
     EXPECT_EQ(e.f.Count("PrivacyState: Enter"), 1);
-    // Past the version check only the configuration placeholder complains.
-    const auto expected = accepted ? std::vector<std::string>{"CheckConfigState: not built yet"} : std::vector<std::string>{};
+    // Past the version check the configuration state is entered; nothing complained before.
+    const auto expected = accepted ? std::vector<std::string>{"CheckConfigState: Enter"} : std::vector<std::string>{};
     EXPECT_EQ(e.Problems(), expected);
 }
 
@@ -128,7 +136,7 @@ TEST(PrivacyStateTest, AcceptingStoresConsentOnceGoesOnAndClosesTheForm) {
     EXPECT_EQ(e.f.Count("PrivacyState: Exit"), 1);
     EXPECT_EQ(e.f.Count("CheckVMSState: Enter"), 1);
     EXPECT_TRUE(e.f.Is<CheckConfigState>());
-    EXPECT_TRUE(e.Problems() == std::vector<std::string>{"CheckConfigState: not built yet"})
+    EXPECT_TRUE(e.Problems() == std::vector<std::string>{"CheckConfigState: Enter"})
         << ::testing::PrintToString(e.Problems());
 }
 
@@ -142,7 +150,7 @@ TEST(PrivacyStateTest, AFormDestroyedWhileClosingIsNotDestroyedAgain) {
     engine::DestroyNow(e.FormObject());
     e.f.Frames(30);
     EXPECT_EQ(e.FormObject(), nullptr);
-    EXPECT_TRUE(e.Problems() == std::vector<std::string>{"CheckConfigState: not built yet"})
+    EXPECT_TRUE(e.Problems() == std::vector<std::string>{"CheckConfigState: Enter"})
         << ::testing::PrintToString(e.Problems());
     EXPECT_EQ(engine::Preferences::GetInt("PrivacyKey"), 1);
 }
@@ -169,7 +177,7 @@ TEST(PrivacyStateTest, AFormWithoutAnAnimatorOpensAndCloses) {
     e.f.Frames(25);
     EXPECT_FALSE(object);
     EXPECT_TRUE(e.f.Is<CheckConfigState>());
-    EXPECT_TRUE(e.Problems() == std::vector<std::string>{"CheckConfigState: not built yet"})
+    EXPECT_TRUE(e.Problems() == std::vector<std::string>{"CheckConfigState: Enter"})
         << ::testing::PrintToString(e.Problems());
 }
 
@@ -191,8 +199,7 @@ TEST(PrivacyStateTest, AMissingTemplateOrFormSkipsConsentForThisStart) {
         PrivacyEnv e(c.formTemplate);
         e.Start();
         e.f.Frames(3);
-        EXPECT_EQ(e.f.OfType(LogType::Error),
-                  (std::vector<std::string>{c.error, "CheckConfigState: not built yet"}));
+        EXPECT_EQ(e.Problems(), (std::vector<std::string>{c.error, "CheckConfigState: Enter"}));
         EXPECT_EQ(e.f.Count("CheckVMSState: Enter"), 1);
         EXPECT_FALSE(engine::Preferences::HasKey("PrivacyKey"));
         EXPECT_EQ(e.f.canvas->Owner().FindChild("Bare") != nullptr, c.copyLeft);

@@ -13,8 +13,8 @@
 
 #include "RemoteRoad.h"
 #include "StatesTestKit.h"
-#include "support/DevServer.h"
-#include "support/VersionService.h"
+#include "devserver/DevServer.h"
+#include "devserver/VersionService.h"
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;

@@ -11,22 +11,25 @@
 #include <vector>
 
 #include "TestContent.h"
+#include "devserver/Cdn.h"
+#include "devserver/DevServer.h"
 #include "engine/App.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "engine/Scenes.h"
 #include "platform/content/ContentSystem.h"
+#include "platform/content/RemoteUrl.h"
 #include "platform/http/WebRequest.h"
-#include "support/Cdn.h"
-#include "support/DevServer.h"
+#include "support/FrameTest.h"
 
 namespace content_test {
 
-class ContentRuntimeTest : public ::testing::Test {
+class ContentRuntimeTest : public testsupport::FrameTest {
 protected:
+    ContentRuntimeTest() : FrameTest(1.0 / 60) {}
+
     void SetUp() override {
-        engine::FrameLoop::BindMainThread();
-        engine::FrameLoop::Instance().SetClock(std::make_unique<engine::ManualClock>(1.0 / 60));
+        FrameTest::SetUp();
         engine::App::SetPersistentDataPath(dir / "data");
         platform::content::ContentSystem::ResetForTesting();
         platform::content::ContentSystem::SetRuntimePath(dir / "app/content");
@@ -35,7 +38,7 @@ protected:
     void TearDown() override {
         platform::content::ContentSystem::ResetForTesting();
         server.reset();
-        engine::Scenes::Reset();
+        FrameTest::TearDown();
     }
 
     // Builds the sample set and installs its runtime path as the app's packaged content.
@@ -61,29 +64,14 @@ protected:
     void Redirect(const std::string& version) {
         std::string base = server ? server->BaseUrl() + "/Android" : "http://127.0.0.1:1/Android";
         platform::content::ContentSystem::SetRequestHook([this, base, version](platform::http::WebRequest& r) {
-            std::string url = r.Url();
-            requested.push_back(url);
-            const std::string prefix = kPrefix;
-            if (url.rfind(prefix, 0) != 0) return;
-            url = base + url.substr(prefix.size());
-            if (url.ends_with(".hash") || url.ends_with(".json")) {
-                auto dot = url.rfind('.');
-                url = url.substr(0, dot) + "_" + version + url.substr(dot);
-            }
-            r.SetUrl(url);
+            requested.push_back(r.Url());
+            if (auto url = platform::content::MapRemoteUrl(r.Url(), kPrefix, base, version)) r.SetUrl(*url);
         });
     }
 
-    // Ticks frames (1 ms apart in wall time) until done() holds; false on time-out.
     template <class Pred>
     bool Pump(Pred done, double seconds = 20) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            engine::FrameLoop::Instance().Tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return TickUntil(done, seconds);
     }
     template <class H>
     H& Wait(H& handle, double seconds = 20) {

@@ -4,6 +4,7 @@
 #include "engine/tasks/Task.h"
 #include "platform/content/BundleCache.h"
 #include "platform/content/Errors.h"
+#include "support/LogCapture.h"
 
 using namespace platform::content;
 using namespace content_test;
@@ -213,12 +214,9 @@ TEST_F(ContentRuntimeTest, HooksSeeRequestsMapLocationsAndReceiveFailures) {
 
     // Default hook: one error line on the engine log.
     ContentSystem::SetFailureHook({});
-    std::vector<std::string> lines;
-    auto id = engine::LogStream::Subscribe([&](const std::string& c, const std::string&, engine::LogType t) {
-        if (t == engine::LogType::Error) lines.push_back(c);
-    });
+    testsupport::LogCapture log;
     ContentSystem::LoadAsset("Assets/Nope.txt");
-    engine::LogStream::Unsubscribe(id);
+    auto lines = log.Texts(engine::LogType::Error);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("no asset named 'Assets/Nope.txt'"), std::string::npos);
 }

@@ -3,22 +3,21 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace content_test {
 
-ScratchDir::ScratchDir(const std::string& name) {
-    path_ = (fs::current_path() / "test-data" / "content" / (name + "-" + std::to_string(::getpid()))).string();
-    fs::remove_all(path_);
-    fs::create_directories(path_);
+namespace {
+// Test names of parameterised tests hold '/'.
+std::string Label(std::string name) {
+    for (char& c : name)
+        if (c == '/') c = '-';
+    return "lantern-content-" + name;
 }
+}  // namespace
 
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
+ScratchDir::ScratchDir(const std::string& name) : dir_(Label(name)), path_(dir_.Str()) {}
 
 void WriteText(const std::string& path, const std::string& text) {
     fs::create_directories(fs::path(path).parent_path());

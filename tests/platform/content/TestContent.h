@@ -6,18 +6,19 @@
 #include <string>
 
 #include "platform/content/ContentBuilder.h"
+#include "support/TempDir.h"
 
 namespace content_test {
 
-// A fresh folder under the build tree's test-data, removed at destruction.
+// A fresh folder (the kit's TempDir, labelled with name) whose path is text, removed at destruction.
 class ScratchDir {
 public:
     explicit ScratchDir(const std::string& name);
-    ~ScratchDir();
     const std::string& Path() const { return path_; }
     std::string operator/(const std::string& child) const { return path_ + "/" + child; }
 
 private:
+    testsupport::TempDir dir_;
     std::string path_;
 };
 

@@ -26,6 +26,8 @@
 #include "platform/hotupdate/Errors.h"
 #include "platform/hotupdate/Metadata.h"
 #include "platform/hotupdate/TypeRegistry.h"
+#include "support/FrameTest.h"
+#include "support/LogCapture.h"
 
 using namespace platform::hotupdate;
 using namespace hotupdate_test;
@@ -58,23 +60,17 @@ std::map<std::string, Bytes> BuildAndReadBundle(const std::string& location, con
     return payloads;
 }
 
-class ModuleLoaderTest : public ::testing::Test {
+class ModuleLoaderTest : public testsupport::FrameTest {
 protected:
+    ModuleLoaderTest() : FrameTest(1.0 / 60) {}
+
     void SetUp() override {
-        engine::FrameLoop::Instance().SetClock(std::make_unique<engine::ManualClock>(1.0 / 60));
-        logId_ = engine::LogStream::Subscribe([this](const std::string& line, const std::string&, engine::LogType) {
-            std::lock_guard lock(mutex_);
-            lines_.push_back(line);
-        });
-    }
-    void TearDown() override {
-        engine::LogStream::Unsubscribe(logId_);
-        engine::Scenes::Reset();
+        FrameTest::SetUp();
     }
 
     int Count(const std::string& text) {
-        std::lock_guard lock(mutex_);
-        return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
+        auto lines = log_.Texts();
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
                                               [&](const std::string& l) { return l.find(text) != std::string::npos; }));
     }
     static void RegisterBuiltMetadata() {
@@ -94,9 +90,7 @@ protected:
         return {};
     }
 
-    engine::LogStream::Id logId_{};
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
+    testsupport::LogCapture log_;
 };
 
 #define EXPECT_CONTAINS(text, part) EXPECT_NE(std::string(text).find(part), std::string::npos) << (text)

@@ -14,11 +14,11 @@
 #include <nlohmann/json.hpp>
 
 #include "HttpTestUtil.h"
+#include "devserver/Cdn.h"
+#include "devserver/DevServer.h"
+#include "devserver/EventReceiver.h"
+#include "devserver/VersionService.h"
 #include "platform/http/WebRequest.h"
-#include "support/Cdn.h"
-#include "support/DevServer.h"
-#include "support/EventReceiver.h"
-#include "support/VersionService.h"
 
 extern char** environ;
 

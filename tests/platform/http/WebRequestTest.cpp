@@ -9,11 +9,12 @@
 #include <thread>
 
 #include "HttpTestUtil.h"
+#include "devserver/Cdn.h"
+#include "devserver/DevServer.h"
+#include "devserver/EventReceiver.h"
 #include "engine/FrameLoop.h"
 #include "platform/http/WebRequest.h"
-#include "support/Cdn.h"
-#include "support/DevServer.h"
-#include "support/EventReceiver.h"
+#include "support/FrameTest.h"
 
 using namespace platform::http;
 using devserver::Fault;
@@ -44,11 +45,12 @@ int ClosedPort() {
     return ntohs(addr.sin_port);
 }
 
-class WebRequestTest : public ::testing::Test {
+class WebRequestTest : public testsupport::FrameTest {
 protected:
+    WebRequestTest() : FrameTest(1.0 / 60) {}
+
     void SetUp() override {
-        engine::FrameLoop::BindMainThread();
-        engine::FrameLoop::Instance().SetClock(std::make_unique<engine::ManualClock>(1.0 / 60));
+        FrameTest::SetUp();
         cdnDir = tmp.Path() / "cdn";
         httptest::WriteFile(cdnDir / "small.bin", small);
         cdn = &server.Emplace<devserver::Cdn>(cdnDir);
@@ -58,6 +60,7 @@ protected:
     void TearDown() override {
         SetMaxConcurrentRequests(0);
         server.Stop();
+        FrameTest::TearDown();
     }
     std::string Url(const std::string& path) const { return server.Url(path); }
 

@@ -11,6 +11,8 @@
 #include "engine/Scenes.h"
 #include "platform/jni/Java.h"
 #include "platform/jni/SceneMessages.h"
+#include "support/FrameTest.h"
+#include "support/LogCapture.h"
 
 using namespace platform::jni;
 
@@ -32,28 +34,11 @@ public:
     }
 };
 
-class SceneMessagesTest : public ::testing::Test {
+class SceneMessagesTest : public testsupport::FrameTest {
 protected:
-    void SetUp() override {
-        engine::FrameLoop::BindMainThread();
-        engine::FrameLoop::Instance().SetClock(std::make_unique<engine::ManualClock>(0.1));
-        logId_ = engine::LogStream::Subscribe([this](const std::string& line, const std::string&, engine::LogType type) {
-            std::lock_guard lock(mutex_);
-            if (type == engine::LogType::Warning) warnings_.push_back(line);
-        });
-    }
-    void TearDown() override {
-        engine::LogStream::Unsubscribe(logId_);
-        engine::Scenes::Reset();
-    }
-    std::vector<std::string> Warnings() {
-        std::lock_guard lock(mutex_);
-        return warnings_;
-    }
+    std::vector<std::string> Warnings() { return log_.Texts(engine::LogType::Warning); }
 
-    engine::LogStream::Id logId_{};
-    std::mutex mutex_;
-    std::vector<std::string> warnings_;
+    testsupport::LogCapture log_;
 };
 
 TEST_F(SceneMessagesTest, JavaMessageReachesTheNamedObjectOnTheMainThreadAtUpdate) {

@@ -17,6 +17,7 @@
 #include "engine/FrameLoop.h"
 #include "platform/jni/Java.h"
 #include "platform/jni/StandIn.h"
+#include "support/AnswerRecorder.h"
 
 using namespace platform::jni;
 using json = nlohmann::ordered_json;
@@ -24,57 +25,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* kCallback = "com.vaskel.kovasdk.callback.QDCommonCallback";
-
-struct Answer {
-    std::int32_t code;
-    std::string msg;
-    std::string text;
-    std::thread::id thread;
-    bool onMain;
-    json Json() const { return json::parse(text); }
-};
-
-// Records every onResult of one callback proxy. The record is shared with the proxy, which Java may still call
-// after the test has let go of it.
-class Answers {
-public:
-    explicit Answers(std::function<void(int)> onAnswer = {}) : state_(std::make_shared<State>()) {
-        proxy_ = MakeJavaProxy(kCallback, [state = state_, onAnswer](const std::string& method,
-                                                                     const std::vector<JavaValue>& a) {
-            EXPECT_EQ(method, "onResult");
-            int index;
-            {
-                std::lock_guard lock(state->mutex);
-                state->got.push_back({a.at(0).AsInt(), a.at(1).AsString(), a.at(2).AsString(),
-                                      std::this_thread::get_id(), engine::IsMainThread()});
-                index = static_cast<int>(state->got.size());
-            }
-            state->cv.notify_all();
-            if (onAnswer) onAnswer(index);
-            return JavaValue();
-        });
-    }
-    const std::shared_ptr<FunctionProxy>& Proxy() const { return proxy_; }
-    std::vector<Answer> WaitFor(std::size_t n, std::chrono::milliseconds timeout = 10s) {
-        std::unique_lock lock(state_->mutex);
-        state_->cv.wait_for(lock, timeout, [&] { return state_->got.size() >= n; });
-        return state_->got;
-    }
-    std::vector<Answer> Now() {
-        std::lock_guard lock(state_->mutex);
-        return state_->got;
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable cv;
-        std::vector<Answer> got;
-    };
-    std::shared_ptr<State> state_;
-    std::shared_ptr<FunctionProxy> proxy_;
-};
+using testsupport::Answer;
+using Answers = testsupport::AnswerRecorder;
+constexpr const char* kCallback = Answers::kCallback;
 
 class StandInTest : public ::testing::Test {
 protected:

@@ -1,4 +1,4 @@
-#include "support/VersionService.h"
+#include "devserver/VersionService.h"
 
 #include <cctype>
 

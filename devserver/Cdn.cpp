@@ -1,4 +1,4 @@
-#include "support/Cdn.h"
+#include "devserver/Cdn.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

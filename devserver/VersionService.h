@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/DevServer.h"
+#include "devserver/DevServer.h"
 
 namespace devserver {
 

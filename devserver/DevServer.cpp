@@ -1,4 +1,4 @@
-#include "support/DevServer.h"
+#include "devserver/DevServer.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "support/EventReceiver.h"
+#include "devserver/EventReceiver.h"
 
 #include <regex>
 

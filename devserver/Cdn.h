@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/DevServer.h"
+#include "devserver/DevServer.h"
 
 namespace devserver {
 
