@@ -33,8 +33,8 @@
 #include "launcher/LocalProgressView.h"
 #include "platform/content/ContentBuilder.h"
 #include "platform/content/ContentSystem.h"
-#include "support/Cdn.h"
-#include "support/DevServer.h"
+#include "devserver/Cdn.h"
+#include "devserver/DevServer.h"
 
 namespace contentroad {
 
