@@ -14,7 +14,11 @@ bool HandOverWatch::SceneLoaded() const {
 }
 
 void HandOverWatch::NoteState() {
-    auto* controller = engine::Scenes::FindFirst<LocalLoadingController>();
+    if (!controllerSeen_) {
+        controller_ = engine::Scenes::FindFirst<LocalLoadingController>();
+        controllerSeen_ = static_cast<bool>(controller_);
+    }
+    auto* controller = controller_.Get();
     if (!controller || !controller->m_FSM || !controller->m_FSM->CurState()) return;
     lastState_ = fsm_detail::TypeName(typeid(*controller->m_FSM->CurState()));
 }

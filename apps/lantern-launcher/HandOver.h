@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/Object.h"
+
+class LocalLoadingController;
+
 class HandOverWatch {
 public:
     explicit HandOverWatch(std::string scenePath) : scenePath_(std::move(scenePath)) {}
@@ -25,6 +29,9 @@ private:
     void NoteState();
 
     std::string scenePath_;
+    // Looked up until found once: a scene walk per frame is a large share of an uncapped frame.
+    engine::Ref<LocalLoadingController> controller_;
+    bool controllerSeen_ = false;
     bool loadedAtStart_ = false;
     std::int64_t frame_ = 0;
     std::string lastState_;
