@@ -100,7 +100,7 @@ TEST(CheckCatalogStateTest, UpdatesTheCatalogsThatChanged) {
         EXPECT_EQ(events[0], 10020);
         EXPECT_EQ(std::count(events.begin(), events.end(), 10020), 1);
 
-        // The bar: 0.1 + 0.1 x the update's part while it runs, then 0.2.
+        // The bar: 0.1 + 0.1 x the update's fraction done while it runs, then 0.2.
         const auto progress = road.ProgressBefore("DownloadState: Enter");
         ASSERT_FALSE(progress.empty());
         EXPECT_FLOAT_EQ(progress.back(), 0.2f);

@@ -13,9 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,6 +33,7 @@
 #include "platform/content/ContentSystem.h"
 #include "devserver/Cdn.h"
 #include "devserver/DevServer.h"
+#include "support/Files.h"
 
 namespace contentroad {
 
@@ -53,15 +52,8 @@ struct Group {
     std::uint32_t seed = 1;  // another seed gives other bytes, so another bundle
 };
 
-inline void WriteBytes(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 class ContentRoad {
 public:

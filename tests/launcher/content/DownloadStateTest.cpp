@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ContentRoadFixture.h"
+#include "engine/Time.h"
 #include "launcher/LocalUtility.h"
 #include "launcher/states/CheckCatalogState.h"
 #include "launcher/states/DownloadState.h"
@@ -153,15 +154,26 @@ TEST(DownloadStateTest, AStallRestartsAfterTenSecondsOfGameTimeAndResumes) {
     road.cdn->SetFault(big, stall);
 
     road.f.Start<DownloadState, LoadDllState>();
-    ASSERT_TRUE(road.RunPaced([&] { return road.f.Is<LoadDllState>(); }, 3ms));
+    // The description line after each frame: it changes with the downloaded bytes.
+    std::vector<std::pair<double, std::string>> shown;
+    ASSERT_TRUE(road.RunPaced(
+        [&] {
+            shown.emplace_back(engine::Time::TimeSinceStart(), road.description->GetText());
+            return road.f.Is<LoadDllState>();
+        },
+        3ms));
 
     EXPECT_EQ(road.f.Count("Download timed out. Restarting download..."), 1);
     EXPECT_EQ(road.f.OfType(engine::LogType::Warning),
               std::vector<std::string>{"Download timed out. Restarting download..."});
-    // The window: from the last new byte to the warning, 10 s of game time (0.1 s frames).
-    const double stalledFor = road.TimeOf("Download timed out. Restarting download...") - road.TimeOf("Downloading......");
-    EXPECT_GE(stalledFor, 10.0);
-    EXPECT_LT(stalledFor, 11.5);
+    // The window: from the frame that saw the last new bytes to the warning, 10 s of game time (0.1 s frames).
+    const double warnedAt = road.TimeOf("Download timed out. Restarting download...");
+    double lastChange = -1;
+    for (std::size_t i = 1; i < shown.size() && shown[i].first < warnedAt; ++i)
+        if (shown[i].second != shown[i - 1].second) lastChange = shown[i].first;
+    ASSERT_GE(lastChange, 0);
+    EXPECT_GE(warnedAt - lastChange, 10.0 - 1e-6);
+    EXPECT_LE(warnedAt - lastChange, 10.5);
 
     // The restart asks for the size again (the small bundle is in the cache by then) and resumes the big one.
     const auto lines = StateLines(road);
@@ -195,26 +207,36 @@ TEST(DownloadStateTest, ATrickleNeverRestarts) {
         << "the whole download outlasts the stall window";
 }
 
-TEST(DownloadStateTest, ACorruptBundleStopsTheRoadAndStaysOutOfTheCache) {
-    ContentRoad road;
-    const auto set = Serve(road, {{"ok", Where::Remote, {"Loading"}, 4 * 1024, 1},
-                                  {"bad", Where::Remote, {"Local"}, 20 * 1024, 2}});
+TEST(DownloadStateTest, ACorruptOrTruncatedBundleStopsTheRoadAndStaysOutOfTheCache) {
+    struct Case {
+        const char* name;
+        devserver::Fault fault;
+    };
     devserver::Fault corrupt;
     corrupt.corruptOffset = 1000;
-    road.cdn->SetFault(road.ServedPath(BundleName(set, "bad")), corrupt);
+    devserver::Fault truncated;
+    truncated.dropAfterBytes = 5000;
+    const std::vector<Case> cases = {{"corrupt", corrupt}, {"truncated", truncated}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentRoad road;
+        const auto set = Serve(road, {{"ok", Where::Remote, {"Loading"}, 4 * 1024, 1},
+                                      {"bad", Where::Remote, {"Local"}, 20 * 1024, 2}});
+        road.cdn->SetFault(road.ServedPath(BundleName(set, "bad")), c.fault);
 
-    road.f.Start<DownloadState, LoadDllState>();
-    ASSERT_TRUE(road.f.RunUntil([&] { return Stopped(road); }));
-    road.f.Frames(20);
-    EXPECT_TRUE(road.f.Is<DownloadState>());
-    std::string failed;
-    for (const auto& e : road.f.OfType(engine::LogType::Error))
-        if (e.rfind("DownloadState: Download Failed: ", 0) == 0) failed = e;
-    EXPECT_NE(failed.find(BundleName(set, "bad")), std::string::npos) << failed;
-    EXPECT_FALSE(road.f.Has("Download finished!"));
-    EXPECT_EQ(road.StepEvents(), std::vector<int>{10030});
-    for (const auto& cached : BundleCache::Instance().List())
-        EXPECT_EQ(cached.rfind(BundleName(set, "bad"), 0), std::string::npos) << cached;
+        road.f.Start<DownloadState, LoadDllState>();
+        ASSERT_TRUE(road.f.RunUntil([&] { return Stopped(road); }));
+        road.f.Frames(20);
+        EXPECT_TRUE(road.f.Is<DownloadState>());
+        std::string failed;
+        for (const auto& e : road.f.OfType(engine::LogType::Error))
+            if (e.rfind("DownloadState: Download Failed: ", 0) == 0) failed = e;
+        EXPECT_NE(failed.find(BundleName(set, "bad")), std::string::npos) << failed;
+        EXPECT_FALSE(road.f.Has("Download finished!"));
+        EXPECT_EQ(road.StepEvents(), std::vector<int>{10030});
+        for (const auto& cached : BundleCache::Instance().List())
+            EXPECT_EQ(cached.rfind(BundleName(set, "bad"), 0), std::string::npos) << cached;
+    }
 }
 
 TEST(DownloadStateTest, PackagedBundlesListedAsRemoteAreNotDownloaded) {
