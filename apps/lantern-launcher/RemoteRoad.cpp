@@ -85,9 +85,8 @@ bool WaitFor(pid_t pid, std::chrono::milliseconds timeout, int* status) {
     }
 }
 
-}  // namespace
-
-std::string RemoteRoad::CheckServerUrl(const std::string& url) {
+// "http://127.0.0.1:8080/" -> "http://127.0.0.1:8080"; anything but a loopback http origin is refused.
+std::string CheckServerUrl(const std::string& url) {
     static const std::regex origin(R"(http://(127\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})|\[::1\]):(\d{1,5})/?)");
     std::smatch m;
     bool ok = std::regex_match(url, m, origin);
@@ -104,6 +103,8 @@ std::string RemoteRoad::CheckServerUrl(const std::string& url) {
     if (clean.back() == '/') clean.pop_back();
     return clean;
 }
+
+}  // namespace
 
 std::unique_ptr<RemoteRoad> RemoteRoad::Start(const RemoteRoadOptions& options) {
     const fs::path packaged = options.appDir / "packaged" / "resversion.json";
@@ -131,9 +132,9 @@ std::unique_ptr<RemoteRoad> RemoteRoad::Start(const RemoteRoadOptions& options) 
     urls["global"] = base + "/global/";
     urls["cdn"] = base + "/resources/" + upgradePath;
 
-    road->versionFile_ = options.dataDir / "Settings" / "resversion.json";
-    common::WriteFileAtomic(road->versionFile_.string(), file.dump(2) + "\n", {.createFolder = true});
-    engine::Log::Info(fmt::format("RemoteRoad: version file {} points at {}", road->versionFile_.string(), base));
+    const fs::path versionFile = options.dataDir / "Settings" / "resversion.json";
+    common::WriteFileAtomic(versionFile.string(), file.dump(2) + "\n", {.createFolder = true});
+    engine::Log::Info(fmt::format("RemoteRoad: version file {} points at {}", versionFile.string(), base));
     return road;
 }
 

@@ -31,13 +31,6 @@ public:
 
     // "http://127.0.0.1:PORT", without a trailing "/".
     const std::string& ServerUrl() const;
-    // Pid of the started dev server; -1 when a running server was given.
-    pid_t ServerPid() const { return pid_; }
-    // The version file written.
-    const std::filesystem::path& VersionFile() const { return versionFile_; }
-
-    // "http://127.0.0.1:8080/" -> "http://127.0.0.1:8080"; throws for anything but a loopback http origin.
-    static std::string CheckServerUrl(const std::string& url);
 
 private:
     RemoteRoad() = default;
@@ -46,6 +39,5 @@ private:
     void StopServer();
 
     std::string url_;
-    pid_t pid_ = -1;
-    std::filesystem::path versionFile_;
+    pid_t pid_ = -1;  // the started dev server; -1 for a given one
 };

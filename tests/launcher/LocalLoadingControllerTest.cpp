@@ -264,7 +264,9 @@ TEST_F(ControllerBootTest, LateStartStopsAtTheStepThatLacksItsPart) {
         if (c.view) controller.m_PrgressView = &scene.CreateObject("View").Add<LocalProgressView>();
         Tick(2);
         EXPECT_EQ(static_cast<bool>(controller.m_FSM), c.machineBuilt);
-        if (controller.m_FSM) EXPECT_FALSE(controller.m_FSM->CurState());
+        if (controller.m_FSM) {
+            EXPECT_FALSE(controller.m_FSM->CurState());
+        }
         std::vector<std::string> errors;
         for (const auto& e : log.Texts(engine::LogType::Error))
             if (e.rfind("Unobserved", 0) == 0) errors.push_back(e);

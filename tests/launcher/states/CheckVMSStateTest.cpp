@@ -68,7 +68,7 @@ struct Env {
                             {"urls", {{"global", "http://file.example/global/"}, {"cdn", "http://file.example/cdn"}}}};
     }
     std::string PackagedPath() const { return (f.Packaged() / "resversion.json").string(); }
-    void WritePackaged(const std::string& text) const { statestest::WriteFile(f.Packaged() / "resversion.json", text); }
+    void WritePackaged(const std::string& text) const { testsupport::WriteBytes(f.Packaged() / "resversion.json", text); }
     std::string CheckUrl() const { return base + "/v1/check"; }
     static std::string Body(const char* upgradePath = "\"release\"", const char* version = "\"0.1.0\"") {
         return fmt::format(R"({{"upgradePath":{},"currentVersion":{},"privilege":0}})", upgradePath, version);
@@ -114,7 +114,7 @@ TEST(CheckVMSStateTest, AForcedUpdateWritesEveryLineOnItsChannelAndGoesToNewVers
     ASSERT_TRUE(e.f.RunUntil([&] { return e.f.Is<NewVersionState>(); }));
     e.f.Frames(3);
 
-    const std::string file = statestest::ReadFile(e.PackagedPath());
+    const std::string file = testsupport::ReadBytes(e.PackagedPath());
     const std::string answer = fmt::format(
         R"({{"resCode":2,"urls":{{"cdn":"{0}/","global":"{0}/global/"}},"onlineVersion":"1.0.9","cluster_name":"store"}})",
         e.base);
@@ -401,7 +401,7 @@ TEST(CheckVMSStateTest, TheExternalFileIsUsedOnlyWhenAllowedAndPresent) {
         if (c.present) {
             ordered_json file = e.File();
             file["urls"]["global"] = "http://external.example/";
-            statestest::WriteFile(externalPath, file.dump());
+            testsupport::WriteBytes(externalPath, file.dump());
         }
         e.Start();
         ASSERT_TRUE(e.f.RunUntil([&] { return e.Left(); }));
@@ -416,7 +416,7 @@ TEST(CheckVMSStateTest, TheSimulatePathCopiesThePackagedAddresses) {
     e.f.settings->EnableRemoteBundles = false;
     ordered_json file = e.File();
     file["PLATFORM"] = "dev";
-    statestest::WriteFile(e.f.Packaged() / "Settings" / "resversion.json", file.dump());
+    testsupport::WriteBytes(e.f.Packaged() / "Settings" / "resversion.json", file.dump());
     e.Start();
     ASSERT_TRUE(e.f.RunUntil([&] { return e.Left(); }));
     EXPECT_TRUE(e.f.Is<CheckConfigState>());
@@ -464,7 +464,7 @@ TEST(CheckVMSStateTest, TheSimulatePathToleratesWhatItCannotUse) {
         SCOPED_TRACE(c.name);
         Env e;
         e.f.settings->EnableRemoteBundles = false;
-        if (c.file) statestest::WriteFile(e.f.Packaged() / "Settings" / "resversion.json", *c.file);
+        if (c.file) testsupport::WriteBytes(e.f.Packaged() / "Settings" / "resversion.json", *c.file);
         e.Start();
         ASSERT_TRUE(e.f.RunUntil([&] { return e.Left(); }));
         EXPECT_TRUE(e.f.Is<CheckConfigState>());

@@ -12,7 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "AppProcess.h"
-#include "StatesTestKit.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 #include "engine/App.h"
 #include "engine/Preferences.h"
 #include "devserver/DevServer.h"
@@ -37,7 +38,7 @@ int StoredPrivacyKey(const fs::path& data) {
 }  // namespace
 
 TEST(PrivacyStateTest, ATerminalRunIsAnsweredByTypingAndTheNextRunAsksNothing) {
-    statestest::TempDir tmp;
+    testsupport::TempDir tmp;
     const std::string data = (tmp.Path() / "data").string();
     {
         AppProcess app(kLauncher, {"--data-dir", data, "--verbose"}, true);
@@ -62,7 +63,7 @@ TEST(PrivacyStateTest, ATerminalRunIsAnsweredByTypingAndTheNextRunAsksNothing) {
 }
 
 TEST(RemoteRoadTest, RemoteAsksTheDevServerItStartedAndStopsIt) {
-    statestest::TempDir tmp;
+    testsupport::TempDir tmp;
     const fs::path data = tmp.Path() / "data";
     AppProcess app(kLauncher, {"--data-dir", data.string(), "--headless", "--verbose", "--accept-privacy", "--remote"},
                    false);
@@ -76,7 +77,7 @@ TEST(RemoteRoadTest, RemoteAsksTheDevServerItStartedAndStopsIt) {
     EXPECT_NE(out.find("Get resversion: url = " + (data / "Settings" / "resversion.json").string()), std::string::npos);
     EXPECT_NE(out.find("vms response {\"resCode\":0,\"urls\":{\"cdn\":\"" + base + "/\""), std::string::npos) << out;
     EXPECT_NE(out.find("cdn url = " + base + "/resources/release, version = 1.0.0"), std::string::npos) << out;
-    EXPECT_EQ(ordered_json::parse(statestest::ReadFile(data / "Settings" / "resversion.json"))["VMS_URL"], base);
+    EXPECT_EQ(ordered_json::parse(testsupport::ReadBytes(data / "Settings" / "resversion.json"))["VMS_URL"], base);
     EXPECT_EQ(app.Stop(SIGTERM), 0) << app.Output();
     EXPECT_TRUE(ProcessGone(server)) << "the dev server outlived the launcher";
 }
@@ -87,12 +88,12 @@ TEST(RemoteRoadTest, AForcedUpdateShowsTheStoreFormWhoseButtonOpensTheStorePage)
     vms.AddAnswer(devserver::VersionAnswer::Make(2, "${base}/", "${base}/global/", "1.0.0", "store"));
     server.Start();
     const ordered_json packaged =
-        ordered_json::parse(statestest::ReadFile(fs::path(LANTERN_APP_DIR) / "packaged" / "resversion.json"));
+        ordered_json::parse(testsupport::ReadBytes(fs::path(LANTERN_APP_DIR) / "packaged" / "resversion.json"));
 
-    statestest::TempDir tmp;
+    testsupport::TempDir tmp;
     // The system's URL opener is ours: it writes down what it was given and opens nothing.
     const fs::path opened = tmp.Path() / "opened.txt";
-    statestest::WriteFile(tmp.Path() / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.string() + "'\n");
+    testsupport::WriteBytes(tmp.Path() / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.string() + "'\n");
     fs::permissions(tmp.Path() / "bin" / "xdg-open", fs::perms::owner_all);
     AppProcess app(kLauncher,
                    {"--data-dir", (tmp.Path() / "data").string(), "--verbose", "--accept-privacy", "--remote",
@@ -104,9 +105,9 @@ TEST(RemoteRoadTest, AForcedUpdateShowsTheStoreFormWhoseButtonOpensTheStorePage)
     app.Type("Go\n");
     const std::string store = "https://play.google.com/store/apps/details?id=com.lantern.client";
     ASSERT_TRUE(app.WaitFor("Url:" + store)) << app.Output();
-    for (int i = 0; i < 200 && statestest::ReadFile(opened).empty(); ++i) usleep(10000);
+    for (int i = 0; i < 200 && testsupport::ReadBytes(opened).empty(); ++i) usleep(10000);
     EXPECT_EQ(app.Stop(), 0);
-    EXPECT_EQ(statestest::ReadFile(opened), store + "\n");
+    EXPECT_EQ(testsupport::ReadBytes(opened), store + "\n");
 
     ASSERT_EQ(vms.Requests().size(), 1u);
     const std::string body = ordered_json{{"upgradePath", packaged["UPGRADE_PATH"]},
@@ -118,7 +119,7 @@ TEST(RemoteRoadTest, AForcedUpdateShowsTheStoreFormWhoseButtonOpensTheStorePage)
 }
 
 TEST(RemoteRoadTest, TheAppRefusesAServerOffTheLoopbackBeforeAnyFrame) {
-    statestest::TempDir tmp;
+    testsupport::TempDir tmp;
     const fs::path data = tmp.Path() / "data";
     AppProcess app(kLauncher,
                    {"--data-dir", data.string(), "--headless", "--remote", "--server", "http://192.0.2.1:8080"}, false);

@@ -12,7 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "RemoteRoad.h"
-#include "StatesTestKit.h"
+#include "support/Files.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "devserver/DevServer.h"
 #include "devserver/VersionService.h"
 
@@ -21,24 +23,34 @@ using nlohmann::ordered_json;
 
 namespace {
 
-ordered_json ReadJson(const fs::path& path) { return ordered_json::parse(statestest::ReadFile(path)); }
+ordered_json ReadJson(const fs::path& path) { return ordered_json::parse(testsupport::ReadBytes(path)); }
 
 bool ProcessGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
 // An app folder of our own: packaged version file, and a dev server program when given one.
 struct FakeApp {
-    statestest::TempDir tmp;
+    testsupport::TempDir tmp;
     fs::path app = tmp.Path() / "app";
     fs::path data = tmp.Path() / "data";
     explicit FakeApp(const std::string& versionFile) {
-        statestest::WriteFile(app / "packaged" / "resversion.json", versionFile);
+        testsupport::WriteBytes(app / "packaged" / "resversion.json", versionFile);
         fs::create_directories(tmp.Path() / "cdn");
     }
     void Program(const std::string& script) {
-        statestest::WriteFile(app / "bin" / "lantern-devserver", script);
+        testsupport::WriteBytes(app / "bin" / "lantern-devserver", script);
         chmod((app / "bin" / "lantern-devserver").c_str(), 0755);
     }
 };
+
+// The pid the road's start line names for the server at url; -1 when no server was started.
+pid_t StartedPid(const testsupport::LogCapture& log, const std::string& url) {
+    const std::regex line(R"(RemoteRoad: lantern-devserver \(pid (\d+)\) listening on (\S+))");
+    for (const auto& text : log.Texts()) {
+        std::smatch m;
+        if (std::regex_match(text, m, line) && m[2].str() == url) return std::stoi(m[1].str());
+    }
+    return -1;
+}
 
 std::string ErrorOf(const RemoteRoadOptions& options) {
     try {
@@ -53,30 +65,30 @@ std::string ErrorOf(const RemoteRoadOptions& options) {
 
 // The built app: packaged file, bin/lantern-devserver and <build>/cdn as the build lays them out.
 TEST(RemoteRoadTest, StartsTheBuiltDevServerAndPointsTheVersionFileAtIt) {
-    statestest::TempDir data;
+    testsupport::TempDir data;
     const fs::path appDir = LANTERN_APP_DIR;
     const ordered_json packaged = ReadJson(appDir / "packaged" / "resversion.json");
     const std::string upgradePath = packaged["UPGRADE_PATH"];
     const std::string onlineVersion = packaged["onlineVersion"];
 
+    testsupport::LogCapture log;
     pid_t pid = -1;
     {
         auto road = RemoteRoad::Start({data.Path(), appDir, std::nullopt});
-        pid = road->ServerPid();
-        ASSERT_GT(pid, 0);
         const std::string base = road->ServerUrl();
+        pid = StartedPid(log, base);
+        ASSERT_GT(pid, 0) << ::testing::PrintToString(log.Texts());
         std::smatch m;
         ASSERT_TRUE(std::regex_match(base, m, std::regex(R"(http://127\.0\.0\.1:(\d+))"))) << base;
         const int port = std::stoi(m[1].str());
 
         // The packaged file, members in their order, with only the addresses moved.
-        EXPECT_EQ(road->VersionFile(), data.Path() / "Settings" / "resversion.json");
         ordered_json expected = packaged;
         expected["VMS_URL"] = base;
         expected["NOTICE_URL"] = base + "/notice";
         expected["urls"]["global"] = base + "/global/";
         expected["urls"]["cdn"] = base + "/resources/" + upgradePath;
-        EXPECT_EQ(ReadJson(road->VersionFile()).dump(), expected.dump());
+        EXPECT_EQ(ReadJson(data.Path() / "Settings" / "resversion.json").dump(), expected.dump());
 
         // Catalogs are served where the version check's content address points, for the packaged version.
         httplib::Client client("127.0.0.1", port);
@@ -100,11 +112,12 @@ TEST(RemoteRoadTest, AGivenLoopbackServerIsUsedAsItIs) {
     server.Emplace<devserver::VersionService>();
     server.Start();
 
+    testsupport::LogCapture log;
     auto road = RemoteRoad::Start({app.data, app.app, server.BaseUrl() + "/"});
     EXPECT_EQ(road->ServerUrl(), server.BaseUrl());
-    EXPECT_EQ(road->ServerPid(), -1);
+    EXPECT_EQ(StartedPid(log, road->ServerUrl()), -1) << "no program is started for a given server";
     const std::string b = server.BaseUrl();
-    EXPECT_EQ(statestest::ReadFile(app.data / "Settings" / "resversion.json"),
+    EXPECT_EQ(testsupport::ReadBytes(app.data / "Settings" / "resversion.json"),
               ordered_json::parse(R"({"BUILD_VERSION":"0.1.0","VMS_URL":")" + b + R"(","UPGRADE_PATH":"beta",)"
                                   R"("GAME":"g","PLATFORM":"dev","NOTICE_URL":")" + b + R"(/notice",)"
                                   R"("onlineVersion":"2.0","urls":{"global":")" + b + R"(/global/","cdn":")" + b +
@@ -123,9 +136,15 @@ TEST(RemoteRoadTest, RefusesServersOffTheLoopback) {
                   std::string("--server \"") + url +
                       "\" is not a loopback server (http://127.x.x.x:PORT or http://[::1]:PORT)");
     }
-    EXPECT_EQ(RemoteRoad::CheckServerUrl("http://[::1]:9000/"), "http://[::1]:9000");
-    EXPECT_EQ(RemoteRoad::CheckServerUrl("http://127.1.2.3:1"), "http://127.1.2.3:1");
     EXPECT_FALSE(fs::exists(app.data / "Settings" / "resversion.json"));
+    for (const char* url : {"http://[::1]:9000/", "http://127.1.2.3:1"}) {
+        SCOPED_TRACE(url);
+        auto road = RemoteRoad::Start({app.data, app.app, std::string(url)});
+        std::string clean = url;
+        if (clean.back() == '/') clean.pop_back();
+        EXPECT_EQ(road->ServerUrl(), clean);
+        EXPECT_EQ(ReadJson(app.data / "Settings" / "resversion.json")["VMS_URL"], clean);
+    }
 }
 
 TEST(RemoteRoadTest, FailuresNameWhatIsWrong) {
@@ -150,13 +169,13 @@ TEST(RemoteRoadTest, FailuresNameWhatIsWrong) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        statestest::TempDir tmp;
+        testsupport::TempDir tmp;
         fs::path appDir = tmp.Path() / "app";
         fs::create_directories(appDir);
         fs::create_directories(tmp.Path() / "cdn");
-        if (c.versionFile) statestest::WriteFile(appDir / "packaged" / "resversion.json", c.versionFile);
+        if (c.versionFile) testsupport::WriteBytes(appDir / "packaged" / "resversion.json", c.versionFile);
         if (c.program) {
-            statestest::WriteFile(appDir / "bin" / "lantern-devserver", c.program);
+            testsupport::WriteBytes(appDir / "bin" / "lantern-devserver", c.program);
             chmod((appDir / "bin" / "lantern-devserver").c_str(), 0755);
         }
         std::string error = ErrorOf({tmp.Path() / "data", appDir, std::nullopt});

@@ -17,7 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "StatesTestKit.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 #include "engine/App.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
@@ -162,7 +163,7 @@ public:
 
     GlobalSettings& Globals() const { return *Global::Instance().GlobalSettings; }
 
-    TempDir tmp;
+    testsupport::TempDir tmp{"lantern-states"};
     std::shared_ptr<LocalSettings> settings = std::make_shared<LocalSettings>();
     RecordingSdk* sdk = nullptr;
     engine::ui::Canvas* canvas = nullptr;
