@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kTestScene = "Assets/Test/Game.scene";
 
 std::vector<std::byte> FileBytes(const std::string& key) {
-    auto text = statestest::ReadFile(GamePayload(key).file);
+    auto text = testsupport::ReadBytes(GamePayload(key).file);
     auto bytes = std::as_bytes(std::span(text));
     return {bytes.begin(), bytes.end()};
 }

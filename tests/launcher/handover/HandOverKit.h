@@ -82,12 +82,12 @@ public:
             int n = 0;
             for (const auto& [key, bytes] : texts) {
                 auto file = src / ("extra" + std::to_string(n++) + ".bin");
-                statestest::WriteFile(file, bytes);
+                testsupport::WriteBytes(file, bytes);
                 extra["assets"].push_back({{"key", key}, {"file", file.string()}, {"type", "bytes"}});
             }
             manifest["groups"].push_back(extra);
         }
-        statestest::WriteFile(src / "manifest.json", manifest.dump(2));
+        testsupport::WriteBytes(src / "manifest.json", manifest.dump(2));
         platform::content::BuildOptions options;
         options.manifestPath = (src / "manifest.json").string();
         options.outDir = (tmp.Path() / "content-out").string();

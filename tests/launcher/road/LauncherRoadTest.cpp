@@ -11,7 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../states/AppProcess.h"
-#include "../states/StatesTestKit.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 #include "platform/content/ContentBuilder.h"
 #include "devserver/Cdn.h"
 #include "devserver/DevServer.h"
@@ -46,7 +47,7 @@ std::vector<std::string> BundlesAsked(const devserver::Cdn& cdn, const fs::path&
 
 // Name of the group's bundle in a catalog file.
 std::string BundleOf(const fs::path& catalog, const std::string& group) {
-    auto json = nlohmann::ordered_json::parse(statestest::ReadFile(catalog));
+    auto json = nlohmann::ordered_json::parse(testsupport::ReadBytes(catalog));
     for (const auto& bundle : json["bundles"]) {
         const std::string name = bundle["name"];
         if (name.rfind(group + "_", 0) == 0) return name;
@@ -80,7 +81,7 @@ void ExpectHandOver(const AppRun& run) {
 }  // namespace
 
 TEST(LauncherRoadTest, FramesEndingBeforeTheHandOverExitWithTwoNamingTheState) {
-    statestest::TempDir tmp;
+    testsupport::TempDir tmp{"lantern-road"};
     AppProcess app(kLauncher, {"--data-dir", (tmp.Path() / "data").string(), "--headless", "--accept-privacy",
                                "--exit-after-handover", "--frames", "2"},
                    false);
@@ -92,7 +93,7 @@ TEST(LauncherRoadTest, FramesEndingBeforeTheHandOverExitWithTwoNamingTheState) {
 }
 
 TEST(LauncherRoadTest, PackagedRoadLoadsTheGameFromThePackageAndHandsOver) {
-    statestest::TempDir tmp;
+    testsupport::TempDir tmp{"lantern-road"};
     AppRun run = RunToHandOver(tmp.Path() / "data");
     ExpectHandOver(run);
     // Remote content off: no catalog check and no download, so no events between these two.
@@ -108,7 +109,7 @@ TEST(LauncherRoadTest, RemoteRoadUpdatesTheCatalogDownloadsTheLoadingBundleOnlyA
     auto& cdn = server.Emplace<devserver::Cdn>(cdnFolder, kMount);
     server.Start();
 
-    statestest::TempDir tmp;
+    testsupport::TempDir tmp{"lantern-road"};
     AppRun run = RunToHandOver(tmp.Path() / "data", {"--remote", "--server", server.BaseUrl()});
     ExpectHandOver(run);
     EXPECT_EQ(Steps(run.out), (std::vector<int>{10010, 10020, 10030, 10040, 10050})) << run.out;
@@ -124,7 +125,7 @@ TEST(LauncherRoadTest, RemoteRoadUpdatesTheCatalogDownloadsTheLoadingBundleOnlyA
 }
 
 TEST(LauncherRoadTest, AContentSetPublishedWithANewVersionDownloadsOnlyTheChangedBundle) {
-    statestest::TempDir tmp;
+    testsupport::TempDir tmp{"lantern-road"};
     // Two versions of the app's CDN set from the build's own manifest; 2.0.0 changes the loading tips only.
     const fs::path content = tmp.Path() / "content";
     fs::create_directories(content);
@@ -143,7 +144,7 @@ TEST(LauncherRoadTest, AContentSetPublishedWithANewVersionDownloadsOnlyTheChange
         return built;
     };
     build("1.0.0");
-    statestest::WriteFile(content / "text" / "LoadingTips.txt", "Tips of the second version.\n");
+    testsupport::WriteBytes(content / "text" / "LoadingTips.txt", "Tips of the second version.\n");
     build("2.0.0");
     const fs::path android = tmp.Path() / "cdn" / "Android";
     const std::string loading1 = BundleOf(android / "catalog_main_1.0.0.json", "LoadingText");
