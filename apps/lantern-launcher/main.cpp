@@ -29,6 +29,7 @@
 #include "launcher/LocalSettings.h"
 #include "platform/http/WebRequest.h"
 
+#include "HandOver.h"
 #include "RemoteRoad.h"
 
 namespace {
@@ -51,6 +52,7 @@ struct Options {
     bool remote = false;
     std::string server;
     std::string caFile;
+    bool exitAfterHandover = false;
 };
 
 // "FORM=BUTTON" -> (form, button); none when either side is empty.
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
                    "instead of the system's store")
         ->needs(remote)
         ->check(CLI::ExistingFile);
+    cli.add_flag("--exit-after-handover", options.exitAfterHandover,
+                 "exit 0 after the first full frame of the game's launcher scene (exit 2 when --frames ends first)");
     if (auto code = common::ParseCommandLine(cli, argc, argv)) return *code;
     return common::RunProgram(cli.get_name(), [&] { return RunLauncher(options); });
 }
@@ -173,14 +177,26 @@ static int RunLauncher(Options& options) {
     }
     frontEnd.Start();
 
+    HandOverWatch handOver(settings->LauncherPath);
+    int exitCode = 0;
     for (long long i = 0; (options.frames < 0 || i < options.frames) && !loop.QuitRequested() && g_signal == 0; ++i) {
+        handOver.BeforeFrame();
         loop.Tick();
+        if (options.exitAfterHandover && handOver.AfterFrame()) {
+            std::printf("lantern-launcher: hand-over at frame %lld\n", static_cast<long long>(handOver.Frame()));
+            break;
+        }
         if (i > 0) continue;
         // After the first frame: the log saver has started and takes these lines.
         engine::Log::Info("lantern-launcher: data folder " + engine::App::PersistentDataPath());
         if (road) engine::Log::Info("lantern-launcher: development server " + road->ServerUrl());
     }
 
+    if (options.exitAfterHandover && handOver.Frame() == 0 && g_signal == 0 && !loop.QuitRequested()) {
+        std::printf("lantern-launcher: no hand-over within %lld frames (state: %s)\n", options.frames,
+                    handOver.LastState().c_str());
+        exitCode = 2;
+    }
     if (g_signal != 0)
         engine::Log::Info(std::string("lantern-launcher: stopped by ") + (g_signal == SIGINT ? "SIGINT" : "SIGTERM"));
     engine::Log::Info("lantern-launcher: exiting after " + std::to_string(engine::Time::FrameCount()) + " frames");
@@ -193,5 +209,5 @@ static int RunLauncher(Options& options) {
     // Content and network threads may still be busy with work of the last frame: static destructors and
     // library clean-up (OpenSSL's among them) must not run under them, so the process ends here.
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(exitCode);
 }

@@ -125,6 +125,7 @@ struct FLogSaver::StopSignal {
     std::mutex mutex;
     std::condition_variable wake;
     bool stopRequested = false;
+    bool passRequested = false;  // a waiter wants the next pass now, not after the pause
     std::thread thread;
 
     bool Stopped() {
@@ -175,7 +176,8 @@ void FLogSaver::StartWriter() {
             capture->Pass();
             std::unique_lock guard(signal->mutex);
             signal->wake.wait_for(guard, std::chrono::milliseconds(capture->_savingInterval.load()),
-                                  [&] { return signal->stopRequested; });
+                                  [&] { return signal->stopRequested || signal->passRequested; });
+            signal->passRequested = false;
         }
     });
 }
@@ -236,6 +238,11 @@ bool FLogSaver::WaitUntilWritten(std::chrono::milliseconds timeout) {
     }
     auto signal = _cancelTokenSource;
     if (!signal) return false;
+    {
+        std::lock_guard wakeGuard(signal->mutex);
+        signal->passRequested = true;
+    }
+    signal->wake.notify_all();
     std::unique_lock guard(capture_->progressMutex);
     return capture_->progressChanged.wait_for(guard, timeout, [&] {
         return capture_->handled >= target || signal->Stopped();

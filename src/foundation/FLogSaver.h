@@ -59,7 +59,8 @@ public:
     // The writer's pause; takes effect from the next pause. Default 1000 ms.
     void SetSavingInterval(std::int32_t milliseconds);
     // Blocks until every line queued before the call has been handled by the writer (written, or
-    // dropped when saving is off); false on time-out or when no writer runs.
+    // dropped when saving is off); false on time-out or when no writer runs. The writer makes that
+    // pass at once instead of after its pause.
     bool WaitUntilWritten(std::chrono::milliseconds timeout);
 
     // Start-up clean-up of <persistent-data>/flogs: deletes files over 100000000 bytes and ".zip" files,

@@ -94,6 +94,19 @@ TEST_F(FLogSaverTest, HookedWarningAtErrorLevelMakesTheExactRecord) {
     EXPECT_EQ(raw, FDataSaver::EncodeForFile(text));
 }
 
+TEST_F(FLogSaverTest, WaitUntilWrittenHasTheWriterPassAtOnceRatherThanAfterItsPause) {
+    auto& saver = StartSaver(FLogLevel::Verbose, true, 60000);
+    FDebug::Log("first line");
+    ASSERT_TRUE(saver.WaitUntilWritten(std::chrono::seconds(5)));  // the writer is in its pause after this
+    FDebug::Log("last line");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(saver.WaitUntilWritten(std::chrono::seconds(30)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    const auto records = Records(saver);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().Message, "last line");
+}
+
 TEST_F(FLogSaverTest, EveryLineArrivesOnceByOneRoadOrTheOther) {
     auto& saver = StartSaver(FLogLevel::Warning);
     FDebug::Log("by hook");           // level Warning keeps info off the console: hook road
