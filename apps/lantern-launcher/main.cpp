@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
     loop.SetClock(std::make_unique<engine::RealClock>(60));
 
     engine::Scenes::RegisterBuilder(kBootstrapScene, [](engine::Scene& scene) {
+        scene.CreateObject("FLogSaver").Add<FLogSaver>();
         scene.CreateObject("Bootstrap");
         scene.CreateObject("Global").Add<Global>();
-        scene.CreateObject("FLogSaver").Add<FLogSaver>();
         auto& canvas = scene.CreateObject("Canvas");
         canvas.Add<engine::ui::Canvas>();
         auto& bar = canvas.CreateChild("ProgressBar").Add<engine::ui::Image>();
@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
         canvas.CreateChild("DescriptionText").Add<engine::ui::Text>();
     });
     engine::Scenes::Load(kBootstrapScene);
+    // Capture starts before anything else logs, not at the first frame.
+    FLogSaver* saver = engine::Scenes::FindFirst<FLogSaver>();
+    if (saver) saver->StartCapture();
 
     engine::ui::TerminalFrontEnd frontEnd;
     if (auto* canvas = engine::Scenes::FindObject("Canvas")) {
@@ -68,10 +71,10 @@ int main(int argc, char** argv) {
     int frames = FramesFromArgs(argc, argv, 60);
     for (int i = 0; i < frames && !loop.QuitRequested(); ++i) loop.Tick();
     engine::Log::Info("lantern-launcher: exiting after " + std::to_string(engine::Time::FrameCount()) + " frames");
-    // Let the log writer take the last lines before the saver is destroyed (a stop drops pending lines).
-    if (auto* saver = engine::Scenes::FindFirst<FLogSaver>()) saver->WaitUntilWritten(std::chrono::seconds(3));
     frontEnd.Stop();
-    engine::Scenes::Reset();
     engine::Preferences::Save();
+    // The saver stops last: the writer takes every line so far before it is destroyed (a stop drops pending lines).
+    if (saver) saver->WaitUntilWritten(std::chrono::seconds(3));
+    engine::Scenes::Reset();
     return 0;
 }

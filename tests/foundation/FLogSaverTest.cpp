@@ -75,6 +75,24 @@ TEST_F(FLogSaverTest, StartSetsLevelHooksRootAndFileName) {
     EXPECT_TRUE(saver.Owner().GetScene()->IsPersistent());
 }
 
+// An app starts capture itself before its first frame; the start hook then changes nothing.
+TEST_F(FLogSaverTest, StartCaptureBeforeTheFirstFrameKeepsItsLinesAndTheStartHookAddsNone) {
+    auto& saver = engine::Scenes::CreateObject("LogSaver").Add<FLogSaver>();
+    saver.SetSavingInterval(20);
+    saver.StartCapture();
+    const std::string name = saver.FileName();
+    ASSERT_FALSE(name.empty());
+    engine::Log::Info("before the first frame");
+    engine::FrameLoop::Instance().Tick();
+    EXPECT_TRUE(saver.Started());
+    EXPECT_EQ(saver.FileName(), name);
+    engine::Log::Info("after the first frame");
+    ASSERT_TRUE(saver.WaitUntilWritten(std::chrono::seconds(5)));
+    std::vector<std::string> messages;
+    for (const auto& r : Records(saver)) messages.push_back(r.Message);
+    EXPECT_EQ(messages, (std::vector<std::string>{"before the first frame", "after the first frame"}));
+}
+
 TEST_F(FLogSaverTest, HookedWarningAtErrorLevelMakesTheExactRecord) {
     auto& saver = StartSaver(FLogLevel::Error);
     const auto before = std::chrono::system_clock::now();
