@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 APP = $(BUILD)/app/bin/lantern-launcher
 
-.PHONY: all deps configure build test run test-asan test-tsan test-clang clean
+.PHONY: all deps configure build test run test-asan test-tsan test-clang test-fuzz clean
 
 all: build
 
@@ -35,6 +35,13 @@ TSAN_OPTIONS_ALL = suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=0 exitco
 test-tsan:
 	$(MAKE) build BUILD=build-tsan CMAKE_FLAGS="-DLANTERN_TSAN=ON -DLANTERN_BUILD_BENCH=OFF"
 	cd build-tsan && TSAN_OPTIONS="$(TSAN_OPTIONS_ALL)" ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer targets (clang, ASan, UBSan) over the SDK's result parsers, FUZZ_SECONDS each; not part of `test`.
+FUZZ_SECONDS ?= 20
+test-fuzz: deps
+	cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-fuzz -j $(JOBS)
+	bash tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

@@ -78,6 +78,11 @@ void VersionService::SetTable(std::vector<VersionAnswer> rows) {
     rows_ = std::move(rows);
 }
 
+void VersionService::SetDefaultOnlineVersion(std::string version) {
+    std::lock_guard lock(mutex_);
+    defaultOnlineVersion_ = std::move(version);
+}
+
 void VersionService::AddAnswer(VersionAnswer row) {
     std::lock_guard lock(mutex_);
     rows_.push_back(std::move(row));
@@ -137,6 +142,7 @@ void VersionService::Check(const Request& req, Response& res) {
     auto request = nlohmann::ordered_json::parse(req.body);
 
     std::optional<VersionAnswer> row;
+    std::string onlineVersion;
     {
         std::lock_guard lock(mutex_);
         for (const auto& r : rows_) {
@@ -145,8 +151,9 @@ void VersionService::Check(const Request& req, Response& res) {
                 break;
             }
         }
+        onlineVersion = defaultOnlineVersion_;
     }
-    if (!row) row = VersionAnswer::Make(0, "${base}/", "${base}/global/", "", "dev");
+    if (!row) row = VersionAnswer::Make(0, "${base}/", "${base}/global/", onlineVersion, "dev");
     if (row->delaySeconds > 0 && !server_->Sleep(row->delaySeconds)) return JsonError(res, 503, "stopping");
     res.status = row->status;
     if (row->rawBody) {

@@ -35,8 +35,9 @@ public:
     void Register(DevServer& server) override;
 
     // Rows are tried in order; when none matches, the default answer: resCode 0, cdn "${base}/",
-    // global "${base}/global/", onlineVersion "", cluster_name "dev".
+    // global "${base}/global/", onlineVersion (SetDefaultOnlineVersion, "" until set), cluster_name "dev".
     void SetTable(std::vector<VersionAnswer> rows);
+    void SetDefaultOnlineVersion(std::string version);
     void AddAnswer(VersionAnswer row);
     // {"answers": [ {"match": {"currentVersion": .., "upgradePath": ..}, "body": {..}, "status": .., "delay": ..,
     //   "rawBody": ..}, ...]}
@@ -59,6 +60,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<VersionAnswer> rows_;
     std::vector<Received> received_;
+    std::string defaultOnlineVersion_;
 };
 
 }  // namespace devserver

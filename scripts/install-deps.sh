@@ -7,6 +7,7 @@ PACKAGES=(
   nlohmann-json3-dev libfmt-dev libcurl4-openssl-dev libzip-dev zipcmp zipmerge ziptool
   libssl-dev libcpp-httplib-dev libcli11-dev zlib1g-dev libbrotli-dev uuid-dev libffi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   openjdk-17-jdk-headless
   libspdlog-dev
   python3 unzip curl tmux bsdextrautils

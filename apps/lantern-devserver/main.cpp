@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     std::string cdnDir;
     std::string cdnMount = "/";
     std::string vmsTable;
+    std::string onlineVersion;
     bool keepAlive = false;
     bool verbose = false;
     app.add_option("--port", port, "Port to listen on (0: any free port)");
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     app.add_option("--cdn", cdnDir, "Folder to serve as the CDN")->check(CLI::ExistingDirectory);
     app.add_option("--cdn-mount", cdnMount, "URL prefix of the CDN folder");
     app.add_option("--vms", vmsTable, "Answer table of the version service (JSON)")->check(CLI::ExistingFile);
+    app.add_option("--online-version", onlineVersion,
+                   "onlineVersion of the version service's default answer (catalog names on the CDN)");
     app.add_flag("--keep-alive", keepAlive, "Keep connections open between requests");
     app.add_flag("-v,--verbose", verbose, "Print one line per request");
     CLI11_PARSE(app, argc, argv);
@@ -45,6 +48,7 @@ int main(int argc, char** argv) {
     if (verbose) server.SetLogger([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     if (!cdnDir.empty()) server.Emplace<devserver::Cdn>(cdnDir, cdnMount);
     auto& vms = server.Emplace<devserver::VersionService>();
+    vms.SetDefaultOnlineVersion(onlineVersion);
     server.Emplace<devserver::EventReceiver>();
     try {
         if (!vmsTable.empty()) {

@@ -5,7 +5,7 @@ file(REMOVE_RECURSE "${DATA}")
 file(MAKE_DIRECTORY "${DATA}")
 file(WRITE "${DATA}/preferences.dat" "this is not a preferences store\n")
 
-execute_process(COMMAND "${APP}" --data-dir "${DATA}" --frames 3
+execute_process(COMMAND "${APP}" --data-dir "${DATA}" --frames 3 --headless
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "lantern-launcher exited with ${rc}:\n${out}\n${err}")

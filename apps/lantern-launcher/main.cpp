@@ -1,80 +1,185 @@
-// The app: builds the bootstrap scene and runs the frame loop.
+// The app: loads the launcher's settings, builds the bootstrap scene and runs the frame loop.
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "engine/App.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
-#include "engine/SceneObject.h"
 #include "engine/Scenes.h"
+#include "engine/Settings.h"
 #include "engine/Time.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TerminalFrontEnd.h"
 #include "engine/ui/Text.h"
 #include "foundation/FLogSaver.h"
-#include "foundation/Global.h"
+#include "launcher/LocalBootstrap.h"
+#include "launcher/LocalNewVersionForm.h"
+#include "launcher/LocalPrivacyForm.h"
+#include "launcher/LocalSettings.h"
+
+#include "RemoteRoad.h"
 
 namespace {
-constexpr const char* kBootstrapScene = "Assets/_Local/Scenes/Bootstrap.scene";
 
-// Name and accept button of the consent form that --accept-privacy answers.
 constexpr const char* kPrivacyFormName = "LocalPrivacyForm";
 constexpr const char* kPrivacyAcceptButton = "Accept";
 
-bool HasFlag(int argc, char** argv, const std::string& flag) {
-    for (int i = 1; i < argc; ++i)
-        if (argv[i] == flag) return true;
-    return false;
+volatile std::sig_atomic_t g_signal = 0;
+extern "C" void OnStopSignal(int signal) { g_signal = signal; }
+
+struct Options {
+    std::string dataDir;
+    std::string appDir;
+    long long frames = -1;  // -1: until stopped
+    int targetFps = 60;
+    bool headless = false;
+    std::vector<std::string> answers;
+    bool acceptPrivacy = false;
+    bool verbose = false;
+    bool remote = false;
+    std::string server;
+};
+
+// "FORM=BUTTON" -> (form, button); none when either side is empty.
+std::optional<std::pair<std::string, std::string>> SplitAnswer(const std::string& answer) {
+    auto eq = answer.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == answer.size()) return std::nullopt;
+    return std::make_pair(answer.substr(0, eq), answer.substr(eq + 1));
 }
 
-int FramesFromArgs(int argc, char** argv, int fallback) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--frames") return std::atoi(argv[i + 1]);
-    return fallback;
+// Validator: a whole number of 0 or more.
+std::string WholeNumber(const std::string& value) {
+    bool digits = !value.empty() && value.size() <= 9 &&
+                  value.find_first_not_of("0123456789") == std::string::npos;
+    return digits ? std::string() : "expected a whole number from 0 to 999999999, got '" + value + "'";
 }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::App::Configure(argc, argv);
-    engine::App::UseSystemUrlOpener();
-    auto& loop = engine::FrameLoop::Instance();
-    loop.SetClock(std::make_unique<engine::RealClock>(60));
+    Options options;
+    CLI::App cli{"lantern-launcher: starts the launcher on a data folder"};
+    cli.add_option("--data-dir", options.dataDir, "persistent-data folder");
+    cli.add_option("--app-dir", options.appDir, "installed app folder (holds packaged/ and resources/)");
+    cli.add_option("--frames", options.frames, "stop after N frames (default: run until stopped)")
+        ->check(WholeNumber);
+    cli.add_option("--target-fps", options.targetFps, "frames per second; 0 runs uncapped")
+        ->check(WholeNumber)
+        ->capture_default_str();
+    cli.add_flag("--headless", options.headless, "no drawing, no input; automatic answers still click");
+    cli.add_option("--answer", options.answers, "answer form FORM with button BUTTON (FORM=BUTTON), repeatable")
+        ->check([](const std::string& value) {
+            return SplitAnswer(value) ? std::string() : std::string("expected FORM=BUTTON, got '" + value + "'");
+        });
+    cli.add_flag("--accept-privacy", options.acceptPrivacy, "accept the consent form");
+    cli.add_flag("--verbose", options.verbose,
+                 "write every engine log line to the console (without it: none; the log file has them all)");
+    auto* remote = cli.add_flag("--remote", options.remote, "ask the development server (version service and CDN)");
+    cli.add_option("--server", options.server, "with --remote: URL of a running loopback development server")
+        ->needs(remote);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
 
-    engine::Scenes::RegisterBuilder(kBootstrapScene, [](engine::Scene& scene) {
-        scene.CreateObject("FLogSaver").Add<FLogSaver>();
-        scene.CreateObject("Bootstrap");
-        scene.CreateObject("Global").Add<Global>();
-        auto& canvas = scene.CreateObject("Canvas");
-        canvas.Add<engine::ui::Canvas>();
-        auto& bar = canvas.CreateChild("ProgressBar").Add<engine::ui::Image>();
-        bar.SetKind(engine::ui::ImageKind::Filled);
-        bar.SetFillAmount(0);
-        canvas.CreateChild("DescriptionText").Add<engine::ui::Text>();
-    });
-    engine::Scenes::Load(kBootstrapScene);
+    if (!options.dataDir.empty()) engine::App::SetPersistentDataPath(options.dataDir);
+    if (!options.appDir.empty()) engine::App::SetAppDir(options.appDir);
+    engine::Log::SetConsoleEnabled(options.verbose);
+
+    std::shared_ptr<LocalSettings> settings;
+    try {
+        settings = std::make_shared<LocalSettings>(engine::LoadSettings<LocalSettings>(LocalSettings::kAssetName));
+    } catch (const engine::SettingsError& e) {
+        // The message names the asset and, for a bad value, its key.
+        std::fprintf(stderr, "lantern-launcher: %s\n", e.what());
+        return 1;
+    }
+
+    // From here a stop signal ends the run at the next frame boundary, with everything written and stopped.
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+
+    std::unique_ptr<RemoteRoad> road;
+    if (options.remote) {
+        RemoteRoadOptions roadOptions;
+        roadOptions.dataDir = engine::App::PersistentDataPath();
+        roadOptions.appDir = engine::App::AppDir();
+        if (!options.server.empty()) roadOptions.server = options.server;
+        try {
+            road = RemoteRoad::Start(roadOptions);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "lantern-launcher: --remote: %s\n", e.what());
+            return 1;
+        }
+        settings->EnableRemoteBundles = true;
+        settings->EnableExternalVMS = true;
+    }
+
+    if (options.headless) {
+        engine::App::SetUrlOpener([](const std::string& url) { engine::Log::Info("lantern-launcher: open URL " + url); });
+    } else {
+        engine::App::UseSystemUrlOpener();
+    }
+    auto& loop = engine::FrameLoop::Instance();
+    loop.SetClock(std::make_unique<engine::RealClock>(options.targetFps));
+
+    LocalBootstrap::Register({.settings = settings,
+                              .privacyForm = LocalPrivacyForm::CreateTemplate(),
+                              .newVersionForm = LocalNewVersionForm::CreateTemplate()});
+    engine::Scenes::Load(LocalBootstrap::kScenePath);
     // Capture starts before anything else logs, not at the first frame.
     FLogSaver* saver = engine::Scenes::FindFirst<FLogSaver>();
     if (saver) saver->StartCapture();
+    engine::Log::Info("lantern-launcher: data folder " + engine::App::PersistentDataPath());
+    if (road) engine::Log::Info("lantern-launcher: development server " + road->ServerUrl());
 
-    engine::ui::TerminalFrontEnd frontEnd;
-    if (auto* canvas = engine::Scenes::FindObject("Canvas")) {
-        frontEnd.SetProgressSource(engine::ui::TerminalFrontEnd::FillOf(canvas->FindInChildren<engine::ui::Image>()));
-        frontEnd.SetDescriptionSource(engine::ui::TerminalFrontEnd::TextOf(canvas->FindInChildren<engine::ui::Text>()));
+    engine::ui::TerminalOptions terminal;
+    if (options.headless) {
+        terminal.outFd = -1;
+        terminal.inFd = -1;
+        terminal.liveLine = false;
+        terminal.routeLog = false;
     }
-    if (HasFlag(argc, argv, "--accept-privacy")) frontEnd.AutoAnswer(kPrivacyFormName, kPrivacyAcceptButton);
+    engine::ui::TerminalFrontEnd frontEnd(terminal);
+    if (auto* canvas = engine::Scenes::FindObject(LocalBootstrap::kCanvasName)) {
+        auto* bar = canvas->FindChild(LocalBootstrap::kProgressBarName);
+        auto* description = canvas->FindChild(LocalBootstrap::kDescriptionTextName);
+        if (bar) frontEnd.SetProgressSource(engine::ui::TerminalFrontEnd::FillOf(bar->Get<engine::ui::Image>()));
+        if (description)
+            frontEnd.SetDescriptionSource(engine::ui::TerminalFrontEnd::TextOf(description->Get<engine::ui::Text>()));
+    }
+    if (options.acceptPrivacy) frontEnd.AutoAnswer(kPrivacyFormName, kPrivacyAcceptButton);
+    for (const auto& answer : options.answers) {
+        auto split = SplitAnswer(answer);
+        frontEnd.AutoAnswer(split->first, split->second);
+    }
     frontEnd.Start();
-    engine::Log::Info(std::string("lantern-launcher: data folder ") + engine::App::PersistentDataPath());
 
-    int frames = FramesFromArgs(argc, argv, 60);
-    for (int i = 0; i < frames && !loop.QuitRequested(); ++i) loop.Tick();
+    for (long long i = 0; (options.frames < 0 || i < options.frames) && !loop.QuitRequested() && g_signal == 0; ++i)
+        loop.Tick();
+
+    if (g_signal != 0)
+        engine::Log::Info(std::string("lantern-launcher: stopped by ") + (g_signal == SIGINT ? "SIGINT" : "SIGTERM"));
     engine::Log::Info("lantern-launcher: exiting after " + std::to_string(engine::Time::FrameCount()) + " frames");
     frontEnd.Stop();
     engine::Preferences::Save();
-    // The saver stops last: the writer takes every line so far before it is destroyed (a stop drops pending lines).
+    // The saver stops last: the writer takes every line so far before it goes (a stop drops pending lines).
     if (saver) saver->WaitUntilWritten(std::chrono::seconds(3));
     engine::Scenes::Reset();
-    return 0;
+    road.reset();  // stops the development server it started
+    // Content and network threads may still be busy with work of the last frame: static destructors and
+    // library clean-up (OpenSSL's among them) must not run under them, so the process ends here.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }

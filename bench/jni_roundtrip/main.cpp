@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "kovasdk/core/CallbackConverter.h"
+#include "kovasdk/core/Results.h"
 #include "platform/jni/Java.h"
 
 using namespace platform::jni;
@@ -36,9 +38,9 @@ struct Series {
 
 // The floor: the Java loop times each round trip itself.
 std::vector<std::int64_t> RunFloor(const JavaClass& floor, const JavaObject& service, const std::string& text,
-                                   int calls, double& seconds) {
+                                   int calls, double& seconds, const char* method = "run") {
     auto t0 = Clock::now();
-    JavaObject result = floor.CallStatic<JavaObject>("run", service, text, calls);
+    JavaObject result = floor.CallStatic<JavaObject>(method, service, text, calls);
     seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     // long[] -> text -> numbers, outside the timed part.
     std::string joined = JavaClass("java.util.Arrays").CallStatic<std::string>("toString", result);
@@ -90,17 +92,32 @@ int main(int argc, char** argv) {
                                    return JavaValue();
                                });
 
-    // Warm-up of both paths (JIT, lookups), then the measured rounds, alternating.
+    // The SDK path: the same answer through Register<LoginResult>, Parse and the callback.
+    std::atomic<std::uint32_t> parsed{0};
+    auto login = KovaSDK::Bean::Result::CallbackConverter::Register<KovaSDK::Bean::Result::LoginResult>(
+        [&](const KovaSDK::Bean::Result::LoginResult& r) {
+            sink += static_cast<std::size_t>(r.ID()) + (r.IsSucceeded() ? 1 : 0);
+            parsed.fetch_add(1);
+            parsed.notify_one();
+        });
+
+    // Warm-up of every path (JIT, lookups), then the measured rounds, alternating.
     double ignored = 0;
     RunFloor(floor, service, text, std::min(calls, 5000), ignored);
     RunBridge(service, proxy, answered, text, std::min(calls, 5000), ignored);
-    Series javaFloor, bridge;
+    RunFloor(floor, service, text, std::min(calls, 5000), ignored, "runParsing");
+    RunBridge(service, login, parsed, text, std::min(calls, 5000), ignored);
+    Series javaFloor, bridge, parsingFloor, sdk;
     for (int r = 0; r < rounds; ++r) {
         double s = 0;
         auto f = RunFloor(floor, service, text, calls, s);
         javaFloor.Add(f, s);
         auto b = RunBridge(service, proxy, answered, text, calls, s);
         bridge.Add(b, s);
+        auto pf = RunFloor(floor, service, text, calls, s, "runParsing");
+        parsingFloor.Add(pf, s);
+        auto l = RunBridge(service, login, parsed, text, calls, s);
+        sdk.Add(l, s);
     }
 
     double fp50 = javaFloor.PercentileUs(0.50), fp99 = javaFloor.PercentileUs(0.99);
@@ -114,5 +131,13 @@ int main(int argc, char** argv) {
                bp99);
     fmt::print("ratio bridge/floor: throughput {:.2f}x, p50 latency {:.2f}x, p99 latency {:.2f}x\n",
                bridge.Rate() / javaFloor.Rate(), bp50 / fp50, bp99 / fp99);
+    double pfp50 = parsingFloor.PercentileUs(0.50), pfp99 = parsingFloor.PercentileUs(0.99);
+    double sp50 = sdk.PercentileUs(0.50), sp99 = sdk.PercentileUs(0.99);
+    fmt::print("{:<46} {:>12.0f} {:>10.2f} {:>10.2f}\n", "Java caller -> Java thread -> Java JSON read", parsingFloor.Rate(),
+               pfp50, pfp99);
+    fmt::print("{:<46} {:>12.0f} {:>10.2f} {:>10.2f}\n", "C++ caller -> Java thread -> LoginResult", sdk.Rate(), sp50,
+               sp99);
+    fmt::print("ratio LoginResult/floor: {:.2f}x (throughput; p50 latency {:.2f}x, p99 latency {:.2f}x)\n",
+               sdk.Rate() / parsingFloor.Rate(), sp50 / pfp50, sp99 / pfp99);
     return sink.load() == 0 ? 1 : 0;
 }

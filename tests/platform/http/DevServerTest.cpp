@@ -282,6 +282,10 @@ TEST_F(DevServerTest, VersionServiceAnswersFromItsTable) {
     auto fallback = ordered_json::parse(Check(R"({"upgradePath":null,"currentVersion":"9","privilege":0})")->body);
     EXPECT_EQ(fallback["resCode"], 0);
     EXPECT_EQ(fallback["urls"]["cdn"], server.BaseUrl() + "/");
+    EXPECT_EQ(fallback["onlineVersion"], "");
+    vms->SetDefaultOnlineVersion("1.0.0");
+    EXPECT_EQ(ordered_json::parse(Check(R"({"upgradePath":null,"currentVersion":"9","privilege":0})")->body)["onlineVersion"],
+              "1.0.0");
 
     // Our own client, as the version check posts it.
     const std::string body = R"({"upgradePath":"release","currentVersion":"1.0.0","privilege":0})";
@@ -291,7 +295,7 @@ TEST_F(DevServerTest, VersionServiceAnswersFromItsTable) {
     EXPECT_EQ(ordered_json::parse(request.Text())["resCode"], 2);
 
     auto recorded = vms->RequestBodies();
-    ASSERT_EQ(recorded.size(), 5u);
+    ASSERT_EQ(recorded.size(), 6u);
     EXPECT_EQ(recorded.back(), body);
     EXPECT_EQ(vms->Requests().back().contentType, "application/json");
 }
@@ -367,7 +371,8 @@ TEST(DevServerProgramTest, ServesAFolderOnAnEphemeralPortAndStopsOnSigterm) {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string dir = tmp.Path().string();
-    const char* argv[] = {LANTERN_DEVSERVER_BIN, "--port", "0", "--cdn", dir.c_str(), nullptr};
+    const char* argv[] = {LANTERN_DEVSERVER_BIN, "--port", "0", "--cdn", dir.c_str(), "--online-version", "1.2.3",
+                          nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, LANTERN_DEVSERVER_BIN, &actions, nullptr, const_cast<char**>(argv), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
@@ -402,6 +407,11 @@ TEST(DevServerProgramTest, ServesAFolderOnAnEphemeralPortAndStopsOnSigterm) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body, "hello from the cdn");
     EXPECT_EQ(client.Post("/v1/check", "bad", "application/json")->status, 400);
+    // The default answer names the catalogs of the version given on the command line.
+    auto answer = client.Post("/v1/check", R"({"upgradePath":"release","currentVersion":"0.1.0","privilege":0})",
+                              "application/json");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(ordered_json::parse(answer->body)["onlineVersion"], "1.2.3");
 
     kill(pid, SIGTERM);
     int status = 0;

@@ -19,6 +19,13 @@ final class Scenario {
         Integer resultCode;     // first onResult argument; default: the answer's "code"
         String message;         // second onResult argument; default: the answer's "msg"
         String generate;        // "products": fills "result" from the first argument (product ids)
+        String sceneObject;     // or a text message to a scene object, sent through SceneMessages.send
+        String sceneMethod;
+        String sceneText;
+
+        boolean isSceneMessage() {
+            return sceneObject != null;
+        }
     }
 
     static final class Behaviour {
@@ -125,7 +132,8 @@ final class Scenario {
 
     private static Answer answer(Object v, String where) {
         Map<String, Object> o = asObject(v, where);
-        checkMembers(o, Set.of("delay_ms", "answer", "raw", "result_code", "message", "generate", "comment"), where);
+        checkMembers(o, Set.of("delay_ms", "answer", "raw", "scene_message", "result_code", "message", "generate", "comment"),
+            where);
         Answer a = new Answer();
         Object d = o.get("delay_ms");
         if (d != null) {
@@ -134,10 +142,23 @@ final class Scenario {
             }
             a.delayMs = ((Number) d).longValue();
         }
-        boolean hasAnswer = o.containsKey("answer");
-        boolean hasRaw = o.containsKey("raw");
-        if (hasAnswer == hasRaw) throw new IllegalArgumentException(where + ": give exactly one of \"answer\" and \"raw\"");
-        if (hasRaw) {
+        int kinds = (o.containsKey("answer") ? 1 : 0) + (o.containsKey("raw") ? 1 : 0)
+            + (o.containsKey("scene_message") ? 1 : 0);
+        if (kinds != 1) {
+            throw new IllegalArgumentException(where + ": give exactly one of \"answer\" and \"raw\", or a \"scene_message\" alone");
+        }
+        if (o.containsKey("scene_message")) {
+            Map<String, Object> m = asObject(o.get("scene_message"), where + " scene_message");
+            checkMembers(m, Set.of("object", "method", "text"), where + " scene_message");
+            for (String k : new String[] {"object", "method", "text"}) {
+                if (!(m.get(k) instanceof String)) {
+                    throw new IllegalArgumentException(where + ": scene_message \"" + k + "\" must be text");
+                }
+            }
+            a.sceneObject = (String) m.get("object");
+            a.sceneMethod = (String) m.get("method");
+            a.sceneText = (String) m.get("text");
+        } else if (o.containsKey("raw")) {
             if (!(o.get("raw") instanceof String)) throw new IllegalArgumentException(where + ": \"raw\" must be text");
             a.raw = (String) o.get("raw");
         } else {

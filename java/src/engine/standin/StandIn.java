@@ -2,6 +2,7 @@ package engine.standin;
 
 import android.app.Activity;
 import com.vaskel.kovaAd.constant.ADPlatform;
+import engine.bridge.SceneMessages;
 import com.vaskel.kovasdk.bean.QDOrderInfoBean;
 import com.vaskel.kovasdk.callback.QDCommonCallback;
 import java.io.IOException;
@@ -149,13 +150,15 @@ public final class StandIn {
         if (b == null) return null;
         if (b.throwsMessage != null) throw new IllegalStateException(b.throwsMessage);
         String uuid = UUID.randomUUID().toString();
-        if (cb != null && !b.answers.isEmpty()) {
+        boolean sendsMessages = false;
+        for (Scenario.Answer a : b.answers) sendsMessages |= a.isSceneMessage();
+        if ((cb != null || sendsMessages) && !b.answers.isEmpty()) {
             List<Object[]> answers = new ArrayList<>();
             for (Scenario.Answer a : b.answers) answers.add(render(a, args, uuid, callIndex));
             synchronized (LOCK) {
                 pending++;
             }
-            HELD_CALLBACKS.incrementAndGet();
+            if (cb != null) HELD_CALLBACKS.incrementAndGet();
             schedule(new Delivery(cls + "." + method, cb, b.answers, answers), 0);
         }
         if (!b.hasReturns || b.returns == null) return null;
@@ -222,6 +225,10 @@ public final class StandIn {
     // Answer text and the two leading onResult arguments.
     @SuppressWarnings("unchecked")
     private static Object[] render(Scenario.Answer a, Object[] args, String uuid, int callIndex) {
+        if (a.isSceneMessage()) {
+            return new Object[] {text(a.sceneObject, args, uuid, callIndex), text(a.sceneMethod, args, uuid, callIndex),
+                text(a.sceneText, args, uuid, callIndex)};
+        }
         if (a.raw != null) {
             return new Object[] {a.resultCode != null ? a.resultCode : 0, a.message != null ? a.message : "",
                 a.raw};
@@ -240,6 +247,11 @@ public final class StandIn {
         }
         return new Object[] {a.resultCode != null ? a.resultCode : code, a.message != null ? a.message : msg,
             Json.write(answer)};
+    }
+
+    private static String text(String template, Object[] args, String uuid, int callIndex) {
+        Object r = substitute(template, args, uuid, callIndex);
+        return r instanceof String ? (String) r : Json.write(r);
     }
 
     @SuppressWarnings("unchecked")
@@ -321,9 +333,14 @@ public final class StandIn {
 
         @Override
         public void run() {
+            boolean sceneMessage = plan.get(next).isSceneMessage();
             Object[] a = answers.get(next++);
             try {
-                cb.onResult((Integer) a[0], (String) a[1], (String) a[2]);
+                if (sceneMessage) {
+                    SceneMessages.send((String) a[0], (String) a[1], (String) a[2]);
+                } else if (cb != null) {
+                    cb.onResult((Integer) a[0], (String) a[1], (String) a[2]);
+                }
             } catch (Throwable t) {
                 Map<String, Object> e = new LinkedHashMap<>();
                 e.put("method", method);
@@ -336,7 +353,7 @@ public final class StandIn {
             if (next < answers.size()) {
                 schedule(this, next);
             } else {
-                HELD_CALLBACKS.decrementAndGet();
+                if (cb != null) HELD_CALLBACKS.decrementAndGet();
                 synchronized (LOCK) {
                     pending--;
                     LOCK.notifyAll();

@@ -1,0 +1,15 @@
+#include "foundation/Guid.h"
+
+#include <uuid/uuid.h>
+
+namespace foundation {
+
+std::string NewGuid() {
+    uuid_t id;
+    uuid_generate_random(id);
+    char text[37];
+    uuid_unparse_lower(id, text);
+    return std::string(text, 36);
+}
+
+}  // namespace foundation

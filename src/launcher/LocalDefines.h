@@ -1,0 +1,7 @@
+#pragma once
+// The launcher's constant preference keys.
+
+class LocalDefines {
+public:
+    static constexpr const char* PrivacyKey = "PrivacyKey";
+};

@@ -1,0 +1,5 @@
+#include "launcher/LocalLoadingState.h"
+
+#include "launcher/LocalLoadingController.h"
+
+LocalLoadingState::LocalLoadingState(LocalLoadingController& agent) : m_Agent(agent) {}
