@@ -1,6 +1,7 @@
 #pragma once
 // A small HTTP server on the loopback interface made of parts (CDN, version service, event receivers, ...), each
 // registering handlers for its paths. Tests start it in process on an ephemeral port; lantern-devserver runs it.
+// With a certificate and key (SetTls) the same routes are also served over HTTPS on a port of their own.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -59,15 +60,27 @@ public:
     void Route(const std::string& method, std::string pattern, Handler handler);
     void Fallback(const std::string& method, std::string pattern, Handler handler);
 
-    // Listens on host:port (port 0: ephemeral) and returns the port. Only loopback hosts are accepted.
-    // Throws std::runtime_error when the port cannot be bound.
+    // Before Start: also listen for HTTPS on tlsPort (0: ephemeral) with the PEM certificate chain (leaf first)
+    // and its private key.
+    void SetTls(std::string certFile, std::string keyFile, int tlsPort = 0);
+    bool HasTls() const { return !tlsCert_.empty(); }
+
+    // Listens on host:port (port 0: ephemeral), and on the TLS port when set, and returns the HTTP port. Only
+    // loopback hosts are accepted. Throws std::runtime_error when a port cannot be bound or the certificate and
+    // key cannot be loaded.
     int Start(int port = 0, const std::string& host = "127.0.0.1");
     void Stop();
     bool IsRunning() const { return running_.load(); }
     int Port() const { return port_; }
+    int TlsPort() const { return tlsPort_; }
     // "http://127.0.0.1:PORT"
     std::string BaseUrl() const;
     std::string Url(const std::string& path) const { return BaseUrl() + path; }
+    // "https://127.0.0.1:TLSPORT"
+    std::string TlsBaseUrl() const;
+    std::string TlsUrl(const std::string& path) const { return TlsBaseUrl() + path; }
+    // The base URL of the listener that received the request.
+    std::string BaseUrlOf(const Request& req) const { return req.ssl ? TlsBaseUrl() : BaseUrl(); }
 
     // Keep connections open between requests (default off: every answer closes its connection).
     void SetKeepAlive(bool on) { keepAlive_ = on; }
@@ -91,11 +104,19 @@ private:
         std::string pattern;
         Handler handler;
     };
-    void Install(const RouteEntry& route);
+    void Install(httplib::Server& server, const RouteEntry& route);
+    void Configure(httplib::Server& server);
+    int Bind(httplib::Server& server, int port, const char* what);
+    void Listen(httplib::Server& server, std::thread& thread, int port);
     void ConnectionOpened();
     void ConnectionClosed();
 
     httplib::Server http_;
+    std::unique_ptr<httplib::SSLServer> https_;
+    std::string tlsCert_, tlsKey_;
+    int tlsPortAsked_ = 0;
+    int tlsPort_ = 0;
+    std::thread tlsThread_;
     std::vector<std::shared_ptr<Part>> parts_;
     std::vector<RouteEntry> routes_;
     std::vector<RouteEntry> fallbacks_;

@@ -161,7 +161,7 @@ void VersionService::Check(const Request& req, Response& res) {
         return;
     }
     nlohmann::ordered_json body = row->body;
-    ReplaceBase(body, server_->BaseUrl());
+    ReplaceBase(body, server_->BaseUrlOf(req));
     res.set_content(body.dump(), "application/json");
 }
 

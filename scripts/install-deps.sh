@@ -10,7 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   openjdk-17-jdk-headless
   libspdlog-dev
-  python3 unzip curl tmux bsdextrautils
+  python3 unzip curl openssl tmux bsdextrautils
 )
 # Benchmarks only (bench scripts install these themselves too).
 if [[ "${LANTERN_BENCH_DEPS:-0}" == 1 ]]; then

@@ -1,5 +1,6 @@
 // lantern-devserver: the loopback development server (CDN with fault injection, version service, event
-// receivers). Prints its address on start and stops on SIGINT/SIGTERM.
+// receivers), over HTTP and, with --tls-cert/--tls-key, HTTPS. Prints its addresses on start and stops on
+// SIGINT/SIGTERM.
 #include <signal.h>
 
 #include <cstdio>
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     std::string cdnDir;
     std::string cdnMount = "/";
     std::string vmsTable;
+    std::string tlsCert, tlsKey;
+    int tlsPort = 0;
     std::string onlineVersion;
     bool keepAlive = false;
     bool verbose = false;
@@ -30,6 +33,12 @@ int main(int argc, char** argv) {
     app.add_option("--cdn", cdnDir, "Folder to serve as the CDN")->check(CLI::ExistingDirectory);
     app.add_option("--cdn-mount", cdnMount, "URL prefix of the CDN folder");
     app.add_option("--vms", vmsTable, "Answer table of the version service (JSON)")->check(CLI::ExistingFile);
+    auto* certOption = app.add_option("--tls-cert", tlsCert, "PEM certificate chain for HTTPS (leaf first)")
+                           ->check(CLI::ExistingFile);
+    auto* keyOption = app.add_option("--tls-key", tlsKey, "PEM private key of the certificate")->check(CLI::ExistingFile);
+    certOption->needs(keyOption);
+    keyOption->needs(certOption);
+    app.add_option("--tls-port", tlsPort, "Port for HTTPS (0: any free port)")->needs(certOption);
     app.add_option("--online-version", onlineVersion,
                    "onlineVersion of the version service's default answer (catalog names on the CDN)");
     app.add_flag("--keep-alive", keepAlive, "Keep connections open between requests");
@@ -55,12 +64,14 @@ int main(int argc, char** argv) {
             std::ifstream in(vmsTable);
             vms.LoadTable(nlohmann::ordered_json::parse(in));
         }
+        if (!tlsCert.empty()) server.SetTls(tlsCert, tlsKey, tlsPort);
         server.Start(port, host);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lantern-devserver: %s\n", e.what());
         return 1;
     }
     std::printf("lantern-devserver listening on %s\n", server.BaseUrl().c_str());
+    if (server.HasTls()) std::printf("lantern-devserver listening on %s\n", server.TlsBaseUrl().c_str());
     std::fflush(stdout);
 
     int received = 0;

@@ -93,9 +93,9 @@ bool WaitFor(pid_t pid, std::chrono::milliseconds timeout, int* status) {
     }
 }
 
-// "http://127.0.0.1:8080/" -> "http://127.0.0.1:8080"; anything but a loopback http origin is refused.
+// "http://127.0.0.1:8080/" -> "http://127.0.0.1:8080"; anything but a loopback http or https origin is refused.
 std::string CheckServerUrl(const std::string& url) {
-    static const std::regex origin(R"(http://(127\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})|\[::1\]):(\d{1,5})/?)");
+    static const std::regex origin(R"(https?://(127\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})|\[::1\]):(\d{1,5})/?)");
     std::smatch m;
     bool ok = std::regex_match(url, m, origin);
     if (ok && m[2].matched) {
@@ -106,7 +106,8 @@ std::string CheckServerUrl(const std::string& url) {
         ok = port >= 1 && port <= 65535;
     }
     if (!ok)
-        Fail(fmt::format("--server \"{}\" is not a loopback server (http://127.x.x.x:PORT or http://[::1]:PORT)", url));
+        Fail(fmt::format("--server \"{}\" is not a loopback server (http[s]://127.x.x.x:PORT or http[s]://[::1]:PORT)",
+                         url));
     std::string clean = url;
     if (clean.back() == '/') clean.pop_back();
     return clean;

@@ -7,7 +7,8 @@
 // Start writes <data>/Settings/resversion.json: the packaged <app>/packaged/resversion.json with VMS_URL,
 // NOTICE_URL and urls moved onto the server. Without a server it starts <app>/bin/lantern-devserver on an
 // ephemeral port serving <app>/../cdn under /resources/<UPGRADE_PATH>, and stops it (SIGTERM, wait) when
-// the road is destroyed. A given server must be a loopback http address; no process is started for it.
+// the road is destroyed. A given server must be a loopback http or https address; no process is started for it
+// (an https server's certificate is checked against the HTTP client's CA bundle, --ca-file in the app).
 // Threads: main thread only. Failure: std::runtime_error with one line naming the file, flag or program.
 #include <sys/types.h>
 

@@ -26,6 +26,7 @@
 #include "launcher/LocalNewVersionForm.h"
 #include "launcher/LocalPrivacyForm.h"
 #include "launcher/LocalSettings.h"
+#include "platform/http/WebRequest.h"
 
 #include "RemoteRoad.h"
 
@@ -48,6 +49,7 @@ struct Options {
     bool verbose = false;
     bool remote = false;
     std::string server;
+    std::string caFile;
 };
 
 // "FORM=BUTTON" -> (form, button); none when either side is empty.
@@ -87,6 +89,11 @@ int main(int argc, char** argv) {
     auto* remote = cli.add_flag("--remote", options.remote, "ask the development server (version service and CDN)");
     cli.add_option("--server", options.server, "with --remote: URL of a running loopback development server")
         ->needs(remote);
+    cli.add_option("--ca-file", options.caFile,
+                   "with --remote: PEM file of the CA certificates an https server's certificate must chain to, "
+                   "instead of the system's store")
+        ->needs(remote)
+        ->check(CLI::ExistingFile);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -116,6 +123,7 @@ int main(int argc, char** argv) {
         roadOptions.dataDir = engine::App::PersistentDataPath();
         roadOptions.appDir = engine::App::AppDir();
         if (!options.server.empty()) roadOptions.server = options.server;
+        if (!options.caFile.empty()) platform::http::SetCaBundle(options.caFile);
         try {
             road = RemoteRoad::Start(roadOptions);
         } catch (const std::exception& e) {

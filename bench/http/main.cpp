@@ -1,5 +1,6 @@
-// lantern-http-fetch URL [--file PATH]: downloads URL once with the HTTP client while the frame loop runs, and
-// prints "<bytes> <seconds>" (from Send until the main thread sees the request done).
+// lantern-http-fetch URL [--file PATH] [--ca FILE]: downloads URL once with the HTTP client while the frame loop
+// runs, and prints "<bytes> <seconds>" (from Send until the main thread sees the request done). --ca: the CA bundle
+// HTTPS servers must chain to, instead of the system's store.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -11,13 +12,15 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: lantern-http-fetch URL [--file PATH]\n");
+        std::fprintf(stderr, "usage: lantern-http-fetch URL [--file PATH] [--ca FILE]\n");
         return 2;
     }
     std::string url = argv[1];
     std::string file;
-    for (int i = 2; i + 1 < argc; ++i)
+    for (int i = 2; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--file") == 0) file = argv[++i];
+        else if (std::strcmp(argv[i], "--ca") == 0) platform::http::SetCaBundle(argv[++i]);
+    }
 
     auto& loop = engine::FrameLoop::Instance();
     loop.SetClock(std::make_unique<engine::RealClock>(1000));

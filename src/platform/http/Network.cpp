@@ -106,6 +106,52 @@ std::string NoProxyList() {
     return list;
 }
 
+bool IsTlsFailure(CURLcode rc) {
+    switch (rc) {
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Connected over TCP to an https URL, but the TLS handshake had not finished.
+bool InTlsHandshake(CURL* easy) {
+    char* scheme = nullptr;
+    long localPort = 0;
+    curl_off_t handshaken = 0;
+    curl_easy_getinfo(easy, CURLINFO_SCHEME, &scheme);
+    curl_easy_getinfo(easy, CURLINFO_LOCAL_PORT, &localPort);
+    curl_easy_getinfo(easy, CURLINFO_APPCONNECT_TIME_T, &handshaken);
+    return scheme && StartsWithNoCase(scheme, "https") && localPort > 0 && handshaken == 0;
+}
+
+// "host:port" of the URL the transfer last went to (after redirects).
+std::string PeerOf(CURL* easy) {
+    char* url = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+    std::string peer = url ? url : "?";
+    if (CURLU* u = curl_url()) {
+        char *host = nullptr, *port = nullptr;
+        if (url && curl_url_set(u, CURLUPART_URL, url, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+            peer = fmt::format("{}:{}", host, port);
+        curl_free(host);
+        curl_free(port);
+        curl_url_cleanup(u);
+    }
+    return peer;
+}
+
 // --- Local files ---------------------------------------------------------------------------------------------
 
 struct FileJob {
@@ -345,6 +391,10 @@ private:
         curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!s.caBundle.empty()) {  // only this bundle, not the system's folder of certificates beside it
+            curl_easy_setopt(e, CURLOPT_CAINFO, s.caBundle.c_str());
+            curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        }
         if (s.connectTimeout > 0)
             curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connectTimeout * 1000));
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -438,6 +488,12 @@ private:
         } else {
             o.result = RequestResult::ConnectionError;
             o.error = t.errorBuffer[0] ? Trim(t.errorBuffer) : curl_easy_strerror(rc);
+            if (rc == CURLE_PEER_FAILED_VERIFICATION)
+                o.error = fmt::format("Certificate of {} refused: {}", PeerOf(t.easy), o.error);
+            else if (IsTlsFailure(rc))
+                o.error = fmt::format("TLS connection to {} failed: {}", PeerOf(t.easy), o.error);
+            else if (rc == CURLE_OPERATION_TIMEDOUT && InTlsHandshake(t.easy))
+                o.error = fmt::format("TLS handshake with {} timed out: {}", PeerOf(t.easy), o.error);
         }
         o.responseHeaders = std::move(t.responseHeaders);
         End(t, std::move(o));

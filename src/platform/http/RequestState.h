@@ -40,6 +40,7 @@ struct RequestState : std::enable_shared_from_this<RequestState> {
     bool resume = false;
     std::int64_t maxBodyBytes = -1;  // -1: 2 GiB in memory, no limit for a download file
     int redirectLimit = 10;
+    std::string caBundle;  // "" : the system's store
     engine::Stage completionStage = engine::Stage::Update;
 
     // Written by the transferring thread until it finishes; read by the main thread once done.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 
 #include "engine/FrameLoop.h"
@@ -158,7 +159,20 @@ Target Classify(const std::string& url) {
     return {Target::LocalFile, url};
 }
 
+std::mutex g_caMutex;
+std::filesystem::path g_caBundle;
+
 }  // namespace
+
+void SetCaBundle(std::filesystem::path pemFile) {
+    std::lock_guard lock(g_caMutex);
+    g_caBundle = std::move(pemFile);
+}
+
+std::filesystem::path CaBundle() {
+    std::lock_guard lock(g_caMutex);
+    return g_caBundle;
+}
 
 struct WebRequest::Owner {
     std::shared_ptr<detail::RequestState> state = std::make_shared<detail::RequestState>();
@@ -252,6 +266,7 @@ WebRequest& WebRequest::Send() {
         if (s.sent || s.disposed) throw std::logic_error("WebRequest.Send: the request was already sent or disposed");
         s.sent = true;
     }
+    s.caBundle = CaBundle().string();
     Target target = Classify(s.url);
     if (target.kind == Target::Invalid) {
         s.Finish(detail::Outcome{RequestResult::ConnectionError, 0, std::move(target.pathOrError), {}});

@@ -144,6 +144,12 @@ private:
 
 static_assert(engine::AsyncOperation<WebRequest>);
 
+// Certificates that HTTPS servers must chain to, process-wide: a PEM file of CA certificates used instead of the
+// system's store (an empty path, the default, means the system's store). Peer certificate and host name are always
+// checked; nothing turns that off. A request takes the setting when it is sent. Any thread.
+void SetCaBundle(std::filesystem::path pemFile);
+std::filesystem::path CaBundle();
+
 // The most transfers that run at once over the network, process-wide; more wait in order. 0: no limit (default).
 void SetMaxConcurrentRequests(int limit);
 int MaxConcurrentRequests();

@@ -17,6 +17,7 @@
 #endif
 #include <string>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "AppProcess.h"
@@ -26,6 +27,7 @@
 #include "engine/Preferences.h"
 #include "devserver/DevServer.h"
 #include "devserver/VersionService.h"
+#include "support/TestCertificates.h"
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
@@ -126,6 +128,43 @@ TEST(RemoteRoadTest, AForcedUpdateShowsTheStoreFormWhoseButtonOpensTheStorePage)
     EXPECT_EQ(vms.Requests()[0].contentType, "application/json");
 }
 
+TEST(RemoteRoadTest, TheVersionCheckRunsOverTlsAgainstTheGivenCaFile) {
+    testsupport::TestCertificates certs;
+    devserver::DevServer server;
+    auto& vms = server.Emplace<devserver::VersionService>();
+    server.SetTls(certs.Server(testsupport::Cert::Valid).cert, certs.Server(testsupport::Cert::Valid).key);
+    server.Start();
+    const std::string base = server.TlsBaseUrl();
+    testsupport::TempDir tmp;
+    struct Case {
+        const char* name;
+        std::vector<std::string> caArgs;
+        std::string expect;
+    } cases[] = {
+        {"test CA given", {"--ca-file", certs.CaFile()}, "vms response {\"resCode\":0,\"urls\":{\"cdn\":\"" + base + "/\""},
+        {"system store only", {}, fmt::format("Certificate of 127.0.0.1:{} refused", server.TlsPort())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path data = tmp.Path() / c.name;
+        std::vector<std::string> args{"--data-dir", data.string(), "--headless", "--verbose", "--accept-privacy",
+                                      "--remote",   "--server",    base};
+        args.insert(args.end(), c.caArgs.begin(), c.caArgs.end());
+        const std::size_t before = vms.Requests().size();
+        AppProcess app(kLauncher, args, false);
+        ASSERT_TRUE(app.WaitFor(c.expect)) << app.Output();
+        EXPECT_EQ(app.Stop(SIGTERM), 0) << app.Output();
+        EXPECT_EQ(ordered_json::parse(testsupport::ReadBytes(data / "Settings" / "resversion.json"))["VMS_URL"], base);
+        if (c.caArgs.empty()) {
+            EXPECT_EQ(vms.Requests().size(), before) << "nothing reached a server that was not trusted";
+            EXPECT_EQ(app.Output().find("vms response"), std::string::npos) << app.Output();
+        } else {
+            EXPECT_EQ(vms.Requests().size(), before + 1);
+            EXPECT_NE(app.Output().find("cdn url = " + base + "/"), std::string::npos) << app.Output();
+        }
+    }
+}
+
 TEST(RemoteRoadTest, TheAppRefusesAServerOffTheLoopbackBeforeAnyFrame) {
     testsupport::TempDir tmp;
     const fs::path data = tmp.Path() / "data";
@@ -134,6 +173,6 @@ TEST(RemoteRoadTest, TheAppRefusesAServerOffTheLoopbackBeforeAnyFrame) {
     EXPECT_EQ(app.Stop(0), 1);  // signal 0: only waits
     EXPECT_EQ(app.Output(),
               "lantern-launcher: --remote: --server \"http://192.0.2.1:8080\" is not a loopback server "
-              "(http://127.x.x.x:PORT or http://[::1]:PORT)\n");
+              "(http[s]://127.x.x.x:PORT or http[s]://[::1]:PORT)\n");
     EXPECT_FALSE(fs::exists(data / "Settings" / "resversion.json"));
 }

@@ -135,17 +135,17 @@ TEST(RemoteRoadTest, AGivenLoopbackServerIsUsedAsItIs) {
 
 TEST(RemoteRoadTest, RefusesServersOffTheLoopback) {
     FakeApp app(R"({"UPGRADE_PATH":"release"})");
-    for (const char* url : {"http://example.com:8080", "https://127.0.0.1:8443", "http://127.0.0.1",
+    for (const char* url : {"http://example.com:8080", "https://example.com:8443", "ftp://127.0.0.1:21", "http://127.0.0.1",
                             "http://10.0.0.1:8080", "http://127.0.0.1:8080/path", "http://127.0.0.1:99999",
                             "http://user@127.0.0.1:8080", "http://localhost:8080", "http://127.0.0.256:80",
                             "http://127.0.0.1:8080?x=1", ""}) {
         SCOPED_TRACE(url);
         EXPECT_EQ(ErrorOf({app.data, app.app, std::string(url)}),
                   std::string("--server \"") + url +
-                      "\" is not a loopback server (http://127.x.x.x:PORT or http://[::1]:PORT)");
+                      "\" is not a loopback server (http[s]://127.x.x.x:PORT or http[s]://[::1]:PORT)");
     }
     EXPECT_FALSE(fs::exists(app.data / "Settings" / "resversion.json"));
-    for (const char* url : {"http://[::1]:9000/", "http://127.1.2.3:1"}) {
+    for (const char* url : {"http://[::1]:9000/", "http://127.1.2.3:1", "https://127.0.0.1:8443/"}) {
         SCOPED_TRACE(url);
         auto road = RemoteRoad::Start({app.data, app.app, std::string(url)});
         std::string clean = url;

@@ -27,12 +27,14 @@
 #include "devserver/EventReceiver.h"
 #include "devserver/VersionService.h"
 #include "platform/http/WebRequest.h"
+#include "support/TestCertificates.h"
 
 extern char** environ;
 
 using namespace platform::http;
 using devserver::Fault;
 using nlohmann::ordered_json;
+using testsupport::Cert;
 
 namespace {
 
@@ -419,6 +421,103 @@ TEST(DevServerProgramTest, ServesAFolderOnAnEphemeralPortAndStopsOnSigterm) {
     reaper.pid = 0;
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DevServerTlsTest, StartFailsNamingAnUnusableCertificateOrKey) {
+    testsupport::TestCertificates certs;
+    httptest::TempDir tmp;
+    const auto& valid = certs.Server(Cert::Valid);
+    const auto& other = certs.Server(Cert::Expired);
+    const std::string notPem = tmp / "not.pem";
+    httptest::WriteFile(notPem, "not a certificate");
+    struct Case {
+        const char* name;
+        std::string cert, key, errorPart;
+    } cases[] = {
+        {"missing certificate", tmp / "none.pem", valid.key, "cannot load the TLS certificate " + (tmp / "none.pem")},
+        {"certificate not PEM", notPem, valid.key, "cannot load the TLS certificate " + notPem},
+        {"missing key", valid.cert, tmp / "none.key", "cannot load the TLS key " + (tmp / "none.key")},
+        {"key of another certificate", valid.cert, other.key, "cannot load the TLS key " + other.key + ": "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        devserver::DevServer server;
+        server.SetTls(c.cert, c.key);
+        try {
+            server.Start();
+            ADD_FAILURE() << "started";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.errorPart), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(server.IsRunning());
+    }
+    devserver::DevServer running;
+    running.Start();
+    EXPECT_THROW(running.SetTls(valid.cert, valid.key), std::logic_error);
+}
+
+TEST(DevServerProgramTest, ServesHttpsBesideHttpWithTheGivenCertificate) {
+    testsupport::TestCertificates certs;
+    httptest::TempDir tmp;
+    httptest::WriteFile(tmp.Path() / "hello.txt", "hello over tls");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string dir = tmp.Str(), cert = certs.Server(Cert::Valid).cert, key = certs.Server(Cert::Valid).key;
+    const char* argv[] = {LANTERN_DEVSERVER_BIN, "--port", "0", "--cdn", dir.c_str(), "--tls-cert", cert.c_str(),
+                          "--tls-key", key.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, LANTERN_DEVSERVER_BIN, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
+        }
+    } reaper{pid};
+
+    std::string text;
+    std::smatch plain, tls;
+    const std::regex plainLine(R"(listening on http://127\.0\.0\.1:(\d+)\n)"),
+        tlsLine(R"(listening on https://127\.0\.0\.1:(\d+)\n)");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::regex_search(text, tls, tlsLine) && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buf[256];
+            ssize_t n = read(out[0], buf, sizeof buf);
+            if (n <= 0) break;
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    close(out[0]);
+    ASSERT_TRUE(std::regex_search(text, tls, tlsLine)) << text;
+    ASSERT_TRUE(std::regex_search(text, plain, plainLine)) << text;
+    const int tlsPort = std::stoi(tls[1].str()), plainPort = std::stoi(plain[1].str());
+    EXPECT_NE(tlsPort, plainPort);
+
+    httplib::SSLClient secure("127.0.0.1", tlsPort);
+    secure.set_ca_cert_path(certs.CaFile().c_str());
+    secure.enable_server_certificate_verification(true);
+    auto res = secure.Get("/hello.txt");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->body, "hello over tls");
+    EXPECT_EQ(secure.Post("/v1/check", "bad", "application/json")->status, 400);
+    EXPECT_EQ(httplib::Client("127.0.0.1", plainPort).Get("/hello.txt")->body, "hello over tls");
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    reaper.pid = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
