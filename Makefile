@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 APP = $(BUILD)/app/bin/lantern-launcher
 
-.PHONY: all deps configure build test run test-asan test-tsan test-fuzz clean
+.PHONY: all deps configure build test run test-asan test-tsan test-clang test-fuzz clean
 
 all: build
 
@@ -24,6 +24,10 @@ run: build
 
 test-asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DLANTERN_ASAN=ON -DLANTERN_BUILD_BENCH=OFF"
+
+# The same build and tests with clang, in a folder of its own.
+test-clang:
+	$(MAKE) test BUILD=build-clang CMAKE_FLAGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)"
 
 # Any report fails its test (exit code 66) without stopping at the first one.
 TSAN_OPTIONS_ALL = suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=0 exitcode=66 second_deadlock_stack=1

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Downloads through the content system against curl, side by side in one run, from one nginx on 127.0.0.1:
-# 200 bundles of 1 MB and 2 bundles of 100 MB, at 1 and 4 concurrent requests. Prints time ratios
-# (curl time / content-system time: 1.0 is as fast as curl). Also times a download-size query over a catalog
-# of 10,000 bundles.
-#   bench/content_download.sh [build-dir]       (default: build; REPEAT=3 runs per case, best kept)
+# 200 bundles of 1 MB and 2 bundles of 100 MB, at 1 and 4 concurrent requests. Both sides are timed the same
+# way, as whole processes (start to exit, including ours reading its catalog and cache), alternating runs.
+# Prints the median wall time with min and max, the time ratio (curl / ours: 1.0 is as fast as curl) and the
+# median CPU time (user + system) of each side. Also times a download-size query over 10,000 bundles.
+#   bench/content_download.sh [build-dir]       (default: build; REPEAT=5 runs per case)
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
-REPEAT=${REPEAT:-3}
+REPEAT=${REPEAT:-5}
 TOOL=$BUILD/app/bin/lantern-content
 DRIVER=$BUILD/bin/content_download_bench
 PREFIX=http://content.placeholder.invalid/lantern
@@ -84,46 +85,55 @@ NGINX_PID=$(cat "$WORK/nginx/nginx.pid")
 BASE=http://127.0.0.1:$PORT
 curl -sf -o /dev/null "$BASE$(head -1 "$WORK/small/paths")" || { echo "nginx does not serve the content" >&2; exit 1; }
 
-now() { date +%s.%N; }
+# "wall cpu" of one whole process: bash's time keyword, user + system of the process and its children.
+timed() {
+  local TIMEFORMAT='%R %U %S' t
+  t=$( { time "$@" > /dev/null; } 2>&1 ) || { echo "failed: $*" >&2; exit 1; }
+  t=$(tail -1 <<< "$t")
+  read -r r u sy <<< "$t"
+  echo "$r $(echo "$u + $sy" | bc -l)"
+}
 
 curl_time() {  # set limit
   local out=$WORK/curl-out urls=() p
   rm -rf "$out"; mkdir -p "$out"
   while read -r p; do urls+=("$BASE$p" -o "$out/$(basename "$p")"); done < "$WORK/$1/paths"
-  local t0 t1
-  t0=$(now)
   if [[ $2 -eq 1 ]]; then
-    curl -sSf "${urls[@]}"
+    timed curl -sSf "${urls[@]}"
   else
-    curl -sSf --no-progress-meter --parallel --parallel-max "$2" "${urls[@]}"
+    timed curl -sSf --no-progress-meter --parallel --parallel-max "$2" "${urls[@]}"
   fi
-  t1=$(now)
-  echo "$t1 - $t0" | bc -l
 }
 
 content_time() {  # set limit fps
   rm -rf "$WORK/data"
-  "$DRIVER" download --runtime "$WORK/$1/out/runtime" --data "$WORK/data" --prefix "$PREFIX" \
-    --cdn "$BASE/$1/Android" --limit "$2" --fps "$3" | cut -d' ' -f1
+  timed "$DRIVER" download --runtime "$WORK/$1/out/runtime" --data "$WORK/data" --prefix "$PREFIX" \
+    --cdn "$BASE/$1/Android" --limit "$2" --fps "$3"
 }
 
-best() { sort -g | head -1; }
+# median min max of the numbers on stdin
+stats() { sort -g | awk '{v[NR]=$1} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2; printf "%.3f %.3f %.3f", m, v[1], v[NR]}'; }
 
-printf '%-22s %6s %10s %10s %8s\n' case limit curl_s content_s ratio
+echo "whole processes, median (min-max) of $REPEAT alternating runs; cpu = user + system, median" >&2
+printf '%-20s %5s %22s %22s %7s %8s %8s %6s\n' case limit "curl s" "ours s" ratio curl_cpu our_cpu cpu_x
 for set in small large; do
   for limit in 1 4; do
     for fps in 0 60; do
       [[ $fps -eq 60 && $set == large ]] && continue
-      c=(); s=()
+      cw=(); cc=(); sw=(); sc=()
       for _ in $(seq "$REPEAT"); do
-        c+=("$(curl_time $set $limit)")
-        s+=("$(content_time $set $limit $fps)")
+        read -r w c <<< "$(curl_time $set $limit)"; cw+=("$w"); cc+=("$c")
+        read -r w c <<< "$(content_time $set $limit $fps)"; sw+=("$w"); sc+=("$c")
       done
-      cb=$(printf '%s\n' "${c[@]}" | best)
-      sb=$(printf '%s\n' "${s[@]}" | best)
+      read -r cmed cmin cmax <<< "$(printf '%s\n' "${cw[@]}" | stats)"
+      read -r smed smin smax <<< "$(printf '%s\n' "${sw[@]}" | stats)"
+      read -r ccpu _ _ <<< "$(printf '%s\n' "${cc[@]}" | stats)"
+      read -r scpu _ _ <<< "$(printf '%s\n' "${sc[@]}" | stats)"
       label="$set"; [[ $set == small ]] && label="200 x 1 MB" || label="2 x 100 MB"
       [[ $fps -eq 60 ]] && label="$label @60fps" || label="$label"
-      printf '%-22s %6s %10.3f %10.3f %8.2f\n' "$label" "$limit" "$cb" "$sb" "$(echo "$cb / $sb" | bc -l)"
+      printf '%-20s %5s %22s %22s %7.2f %8.3f %8.3f %6.2f\n' "$label" "$limit" \
+        "$cmed ($cmin-$cmax)" "$smed ($smin-$smax)" "$(echo "$cmed / $smed" | bc -l)" \
+        "$ccpu" "$scpu" "$(echo "$scpu / $ccpu" | bc -l)"
     done
   done
 done

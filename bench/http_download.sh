@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Download throughput of the HTTP client against curl, side by side in one run.
 # Starts Debian's nginx on 127.0.0.1 with a configuration of its own, serves a 500 MB file, and alternates
-# five runs each of: our client into memory, our client into a file, `curl -o /dev/null`, and `curl -o FILE` (the
-# same file system cost as ours into a file). Prints the median throughputs and their ratios to curl. Stops only
-# the nginx it started.
+# five runs each of: our client into memory, our client into a file, `curl -o /dev/null`, and `curl -o FILE`.
+# Pairs like with like: ours into a file against curl into a file. Ours into memory keeps the whole body, which
+# curl cannot do; it is printed beside curl's discarding run as the nearest, not as a like pair. Prints median
+# throughputs and the ratios. Stops only the nginx it started.
 #
 #   bench/http_download.sh            (BUILD=build-xyz to use another build folder, SIZE_MB=..., RUNS=...)
 set -euo pipefail
@@ -191,10 +192,12 @@ mem, file, curl, curl_file = ([float(x) for x in a.split()] for a in sys.argv[2:
 rate = lambda secs: size / statistics.median(secs) / 1e6
 m, f, c, cf = rate(mem), rate(file), rate(curl), rate(curl_file)
 print(f"download of {size / 2**20:.0f} MiB from nginx on 127.0.0.1, median of {len(mem)} alternating runs")
-print(f"  curl -o /dev/null     {c:8.0f} MB/s")
-print(f"  curl -o FILE          {cf:8.0f} MB/s")
-print(f"  ours, into memory     {m:8.0f} MB/s   ratio to curl -o /dev/null {m / c:.3f}")
-print(f"  ours, into a file     {f:8.0f} MB/s   ratio to curl -o /dev/null {f / c:.3f}, to curl -o FILE {f / cf:.3f}")
+print("  file pair (both write the body to a file)")
+print(f"    curl -o FILE          {cf:8.0f} MB/s")
+print(f"    ours, into a file     {f:8.0f} MB/s   ratio {f / cf:.3f}")
+print("  not a like pair: ours keeps the body in memory, curl discards it")
+print(f"    curl -o /dev/null     {c:8.0f} MB/s")
+print(f"    ours, into memory     {m:8.0f} MB/s   ratio {m / c:.3f} (memory against discard)")
 EOF
 
 tls_pair

@@ -13,7 +13,15 @@
 #include <utility>
 #include <vector>
 
+// g++ 12 sees std::regex states (first included here) as maybe uninitialized in optimized sanitizer builds.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <httplib.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace devserver {
 

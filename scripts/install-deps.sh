@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  g++ binutils cmake ninja-build make pkg-config git
+  g++ clang binutils cmake ninja-build make pkg-config git
   nlohmann-json3-dev libfmt-dev libcurl4-openssl-dev libzip-dev zipcmp zipmerge ziptool
   libssl-dev libcpp-httplib-dev libcli11-dev zlib1g-dev libbrotli-dev uuid-dev libffi-dev
   libgtest-dev libgmock-dev libbenchmark-dev

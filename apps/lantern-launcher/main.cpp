@@ -154,6 +154,11 @@ static int RunLauncher(Options& options) {
                               .privacyForm = LocalPrivacyForm::CreateTemplate(),
                               .newVersionForm = LocalNewVersionForm::CreateTemplate()});
     engine::Scenes::Load(LocalBootstrap::kScenePath);
+    // Capture starts before anything else logs, not at the first frame.
+    FLogSaver* saver = engine::Scenes::FindFirst<FLogSaver>();
+    if (saver) saver->StartCapture();
+    engine::Log::Info("lantern-launcher: data folder " + engine::App::PersistentDataPath());
+    if (road) engine::Log::Info("lantern-launcher: development server " + road->ServerUrl());
 
     engine::ui::TerminalOptions terminal;
     if (options.headless) {
@@ -186,10 +191,6 @@ static int RunLauncher(Options& options) {
             std::printf("lantern-launcher: hand-over at frame %lld\n", static_cast<long long>(handOver.Frame()));
             break;
         }
-        if (i > 0) continue;
-        // After the first frame: the log saver has started and takes these lines.
-        engine::Log::Info("lantern-launcher: data folder " + engine::App::PersistentDataPath());
-        if (road) engine::Log::Info("lantern-launcher: development server " + road->ServerUrl());
     }
 
     if (options.exitAfterHandover && handOver.Frame() == 0 && g_signal == 0 && !loop.QuitRequested()) {
@@ -200,10 +201,10 @@ static int RunLauncher(Options& options) {
     if (g_signal != 0)
         engine::Log::Info(std::string("lantern-launcher: stopped by ") + (g_signal == SIGINT ? "SIGINT" : "SIGTERM"));
     engine::Log::Info("lantern-launcher: exiting after " + std::to_string(engine::Time::FrameCount()) + " frames");
-    // Let the log writer take the last lines before the saver goes (a stop drops pending lines).
-    if (auto* saver = engine::Scenes::FindFirst<FLogSaver>()) saver->WaitUntilWritten(std::chrono::seconds(3));
     frontEnd.Stop();
     engine::Preferences::Save();
+    // The saver stops last: the writer takes every line so far before it goes (a stop drops pending lines).
+    if (saver) saver->WaitUntilWritten(std::chrono::seconds(3));
     engine::Scenes::Reset();
     road.reset();  // stops the development server it started
     // Content and network threads may still be busy with work of the last frame: static destructors and

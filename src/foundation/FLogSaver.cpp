@@ -138,7 +138,11 @@ FLogSaver::FLogSaver() : capture_(std::make_shared<Capture>()), enableSave(captu
 
 FLogSaver::~FLogSaver() = default;
 
-void FLogSaver::OnStart() {
+void FLogSaver::OnStart() { StartCapture(); }
+
+void FLogSaver::StartCapture() {
+    if (captureStarted_) return;
+    captureStarted_ = true;
     FDebug::Init(LogLevel, -1);
     // Capture from the moment the hooks are set: lines reaching them from other threads are kept.
     capture_->capturing.store(true);

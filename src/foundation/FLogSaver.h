@@ -43,6 +43,10 @@ public:
     // Level handed to FDebug.Init at start.
     FLogLevel LogLevel = FLogLevel::Verbose;
 
+    // Runs the start hook's work now, so that an app captures what it logs before its first frame; the start
+    // hook then does nothing more. Main thread; the component must be in a scene.
+    void StartCapture();
+
     // Removes the low-memory and log-stream subscriptions.
     void UnregisterLogEvents();
     // Stops capture and the writer; lines still pending are not written. Lines that reach the
@@ -79,4 +83,5 @@ private:
     std::shared_ptr<StopSignal> _cancelTokenSource;
     engine::LogStream::Id logSubscription_ = 0;
     int lowMemorySubscription_ = 0;
+    bool captureStarted_ = false;
 };

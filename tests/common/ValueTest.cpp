@@ -51,7 +51,7 @@ TEST(ValueTest, IntegerKindFollowsTheArgumentTypeNotItsMagnitude) {
     EXPECT_EQ(Value(std::uint32_t{4'000'000'000u}).As<std::int64_t>(), 4'000'000'000);
     EXPECT_EQ(Value(7LL).GetKind(), Value::Kind::Int64);
     EXPECT_TRUE(Value(7LL).Is<long long>());
-    EXPECT_THROW(Value(std::numeric_limits<std::uint64_t>::max()), std::out_of_range);
+    EXPECT_THROW((void)Value(std::numeric_limits<std::uint64_t>::max()), std::out_of_range);
     // A character must not slip through to the bool alternative.
     static_assert(!std::is_constructible_v<Value, char>);
 }

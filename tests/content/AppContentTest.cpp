@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <sstream>
@@ -153,6 +154,17 @@ TEST(AppContentOutput, PackagedSetFindsItsBundlesLocallyAndOnTheCdn) {
         EXPECT_TRUE(remote->remote);
         EXPECT_EQ(remote->sha256, b.sha256);
         EXPECT_EQ(Sha256::OfFile(kCdn + "/" + b.name), b.sha256);
+    }
+}
+
+TEST(AppContentOutput, BothSetsAreSignedWithTheKeyThePackagedSettingsCarry) {
+    ContentSettings settings = ContentSettings::Parse(ReadText(kRuntime + "/settings.json"), "settings.json");
+    ASSERT_FALSE(settings.catalogPublicKey.empty()) << "the packaged settings carry no catalog public key";
+    for (const BuiltSet& set : kSets) {
+        SCOPED_TRACE(set.name);
+        CatalogHashFile hash = CatalogHashFile::Parse(ReadText(set.hashFile), set.hashFile);
+        ASSERT_TRUE(hash.signature.has_value());
+        EXPECT_TRUE(VerifySignature(settings.catalogPublicKey, ReadText(set.catalogFile), *hash.signature));
     }
 }
 
@@ -318,6 +330,75 @@ TEST_F(AppContentRuntime, CdnContentArrivesThroughTheRedirectedPrefix) {
     EXPECT_EQ(cdn.Requests(mount + "/Android/catalog_main_" + kVersion + ".json"), 1);
     ASSERT_FALSE(requested_.empty());
     for (const auto& url : requested_) EXPECT_EQ(url.rfind(kPrefix + "/", 0), 0u) << url;
+}
+
+// A CDN catalog changed after the build (a bundle moved elsewhere), with the hash file's first line fitted to
+// the changed bytes, is refused by the packaged settings' key whatever its signature line says.
+TEST_F(AppContentRuntime, TamperedCdnCatalogIsRefused) {
+    Json version = Json::parse(ReadText(kPackaged + "/resversion.json"));
+    const std::string catalogName = "catalog_main_" + kVersion;
+    const fs::path original = fs::path(kCdn) / (catalogName + ".json");
+    const CatalogHashFile signedHash = CatalogHashFile::Parse(ReadText(kSets[1].hashFile), kSets[1].hashFile);
+    ASSERT_TRUE(signedHash.signature.has_value());
+
+    Json tampered = Json::parse(ReadText(original.string()));
+    for (auto& b : tampered.at("bundles")) b["loadPath"] = "http://127.0.0.1:9/" + b.at("name").get<std::string>();
+    const std::string tamperedText = tampered.dump(1);
+    const std::string otherSignature = SignBytes(GenerateSigningKey().privatePem, tamperedText);
+
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::string> signature;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"changed bytes, the build's signature", tamperedText, signedHash.signature, "does not verify"},
+        {"changed bytes, no signature", tamperedText, std::nullopt, "is not signed"},
+        {"changed bytes, signed by another key", tamperedText, otherSignature, "does not verify"},
+        {"the build's bytes, no signature", ReadText(original.string()), std::nullopt, "is not signed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path cdnCopy = data_ / "cdn";
+        fs::remove_all(cdnCopy);
+        fs::copy(LANTERN_CDN_DIR, cdnCopy, fs::copy_options::recursive);
+        std::ofstream(cdnCopy / "Android" / (catalogName + ".json"), std::ios::binary | std::ios::trunc) << c.text;
+        CatalogHashFile hash{Sha256::OfBytes(c.text), c.signature};
+        std::ofstream(cdnCopy / "Android" / (catalogName + ".hash"), std::ios::binary | std::ios::trunc) << hash.ToText();
+
+        ContentSystem::ResetForTesting();
+        ContentSystem::SetRequestTimeouts(5, 5);
+        std::string cdnAddress = version["urls"]["cdn"];
+        std::string mount = cdnAddress.substr(cdnAddress.find('/', cdnAddress.find("://") + 3));
+        server_ = std::make_unique<devserver::DevServer>();
+        server_->Emplace<devserver::Cdn>(cdnCopy.string(), mount);
+        server_->Start();
+        Redirect(server_->BaseUrl() + mount + "/Android", version["onlineVersion"]);
+
+        auto init = ContentSystem::Initialize();
+        ExpectSucceeded(init);
+        auto update = ContentSystem::UpdateCatalogs({"main"}, false);
+        Wait(update);
+        EXPECT_EQ(update.Status(), OperationStatus::Failed);
+        EXPECT_NE(update.ErrorMessage().find("catalog 'main'"), std::string::npos) << update.ErrorMessage();
+        EXPECT_NE(update.ErrorMessage().find(c.error), std::string::npos) << update.ErrorMessage();
+        update.Release();
+        init.Release();
+
+        // The refused catalog is not kept: the packaged one stays in use after a restart.
+        ContentSystem::ResetForTesting();
+        ContentSystem::SetRequestTimeouts(5, 5);
+        Redirect(server_->BaseUrl() + mount + "/Android", version["onlineVersion"]);
+        auto again = ContentSystem::Initialize();
+        ExpectSucceeded(again);
+        auto check = ContentSystem::CheckForCatalogUpdates();
+        ExpectSucceeded(check);
+        EXPECT_EQ(check.Result(), std::vector<std::string>{"main"});
+        check.Release();
+        again.Release();
+        server_.reset();
+    }
 }
 
 }  // namespace

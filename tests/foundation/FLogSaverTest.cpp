@@ -6,7 +6,15 @@
 #include <cstdio>
 #include <memory>
 #include <filesystem>
+// g++ 12 warns on std::regex internals in optimized sanitizer builds.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include <set>
 #include <string>
 #include <thread>
@@ -73,6 +81,24 @@ TEST_F(FLogSaverTest, StartSetsLevelHooksRootAndFileName) {
     EXPECT_EQ(saver.LogFilePath(), (Flogs() / (saver.FileName() + ".txt")).string());
     // A root object survives scene loads.
     EXPECT_TRUE(saver.Owner().GetScene()->IsPersistent());
+}
+
+// An app starts capture itself before its first frame; the start hook then changes nothing.
+TEST_F(FLogSaverTest, StartCaptureBeforeTheFirstFrameKeepsItsLinesAndTheStartHookAddsNone) {
+    auto& saver = engine::Scenes::CreateObject("LogSaver").Add<FLogSaver>();
+    saver.SetSavingInterval(20);
+    saver.StartCapture();
+    const std::string name = saver.FileName();
+    ASSERT_FALSE(name.empty());
+    engine::Log::Info("before the first frame");
+    engine::FrameLoop::Instance().Tick();
+    EXPECT_TRUE(saver.Started());
+    EXPECT_EQ(saver.FileName(), name);
+    engine::Log::Info("after the first frame");
+    ASSERT_TRUE(saver.WaitUntilWritten(std::chrono::seconds(5)));
+    std::vector<std::string> messages;
+    for (const auto& r : Records(saver)) messages.push_back(r.Message);
+    EXPECT_EQ(messages, (std::vector<std::string>{"before the first frame", "after the first frame"}));
 }
 
 TEST_F(FLogSaverTest, HookedWarningAtErrorLevelMakesTheExactRecord) {

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+// g++ 12 warns on std::regex internals in optimized sanitizer builds.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include <string>
 
 #include "engine/App.h"

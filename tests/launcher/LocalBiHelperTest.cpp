@@ -203,8 +203,9 @@ TEST_F(LocalBiHelperTest, VersionFileOverHttpIsBoundedByTwoSecondsOfGameTime) {
     EXPECT_EQ(Stored(), "DefaultBiPlatformValue");
     EXPECT_EQ(log.Count("[LocalBiHelper] GetLocalBiPlatformValue timeout, using default value."), 1);
     for (const auto& l : log.Lines())
-        if (l.text.rfind("[LocalBiHelper] GetLocalBiPlatformValue timeout", 0) == 0)
+        if (l.text.rfind("[LocalBiHelper] GetLocalBiPlatformValue timeout", 0) == 0) {
             EXPECT_EQ(l.type, engine::LogType::Warning);
+        }
     // The late answer is dropped: the stored default stays.
     server.Stop();
     Tick(100);

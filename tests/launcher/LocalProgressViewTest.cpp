@@ -159,7 +159,9 @@ TEST_F(LocalProgressViewTest, ANewValueDuringAnAnimationContinuesWithoutAJumpBac
         SCOPED_TRACE(frame);
         EXPECT_GE(Fill(), last);
         last = Fill();
-        if (frame < 29) EXPECT_LT(Fill(), 0.9f - 1e-4);
+        if (frame < 29) {
+            EXPECT_LT(Fill(), 0.9f - 1e-4);
+        }
     }
     EXPECT_EQ(Fill(), 0.9f);
 }

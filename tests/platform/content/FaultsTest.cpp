@@ -66,7 +66,7 @@ TEST_F(ContentFaultTest, HttpErrorsAndBrokenTransfersFailWithTheRequestAndTheRea
         devserver::Fault fault;
         const char* expect;
     };
-    devserver::Fault notFound, serverError, drop, stall, truncatedFile;
+    devserver::Fault notFound, serverError, drop, stall;
     notFound.status = 404;
     serverError.status = 503;
     drop.dropAfterBytes = 100 * 1024;

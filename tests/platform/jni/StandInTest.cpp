@@ -173,7 +173,7 @@ TEST_F(StandInTest, CallbackCallsTheSdkAgainFromTheAnsweringThread) {
     auto got = bindList.WaitFor(1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_FALSE(got[0].onMain);
-    EXPECT_EQ(got[0].Json()["bindList"], json({0}));
+    EXPECT_EQ(got[0].Json()["bindList"], json::array({0}));
     json call = standin::Calls("getBindList").at(0);
     EXPECT_EQ(std::string(call["thread"]).rfind("kova-sdk-", 0), 0u) << call.dump();
     ASSERT_TRUE(standin::AwaitIdle(5s));
