@@ -13,15 +13,8 @@
 #include <utility>
 #include <vector>
 
-// g++ 12 sees std::regex states (first included here) as maybe uninitialized in optimized sanitizer builds.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "common/Regex.h"
 #include <httplib.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace devserver {
 

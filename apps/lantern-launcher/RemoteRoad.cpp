@@ -10,15 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-// g++ 12 warns on std::regex internals in optimized sanitizer builds.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "common/Regex.h"
 #include <stdexcept>
 #include <thread>
 #include <vector>

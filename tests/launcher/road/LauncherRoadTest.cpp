@@ -137,6 +137,8 @@ TEST(LauncherRoadTest, AContentSetPublishedWithANewVersionDownloadsOnlyTheChange
         options.version = version;
         options.remotePrefix = LANTERN_CONTENT_REMOTE_PREFIX;
         options.vars["CONTENT"] = content.string();
+        // Signed with the build's key: the app refuses unsigned remote catalogs.
+        options.signingKeyPem = testsupport::ReadBytes(LANTERN_CONTENT_SIGNING_KEY_FILE);
         auto built = platform::content::BuildContent(options);
         // The CDN folder keeps every version published, as the build's does.
         fs::copy(tmp.Path() / ("out-" + version) / "cdn", tmp.Path() / "cdn",

@@ -9,16 +9,8 @@
 #include <chrono>
 #include <thread>
 
-// As in devserver/DevServer.h: g++ 12 warns on std::regex internals in optimized sanitizer builds.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
+#include "common/Regex.h"
 #include <httplib.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 #include <nlohmann/json.hpp>
 
 #include "HttpTestUtil.h"

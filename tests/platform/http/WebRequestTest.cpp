@@ -697,7 +697,9 @@ TEST_F(WebRequestTest, ContentLengthsThatCannotBeTrustedAreNeverASuccess) {
         ASSERT_TRUE(request.IsDone()) << c.what;
         EXPECT_EQ(request.Result(), c.result) << c.what << ": " << request.Error();
         EXPECT_NE(request.Error().find(c.error), std::string::npos) << c.what << ": " << request.Error();
-        if (c.result == RequestResult::Success) EXPECT_EQ(request.Text(), "hello") << c.what;
+        if (c.result == RequestResult::Success) {
+            EXPECT_EQ(request.Text(), "hello") << c.what;
+        }
     }
 }
 
