@@ -19,25 +19,13 @@
 #include "launcher/states/NewVersionState.h"
 #include "devserver/DevServer.h"
 #include "devserver/VersionService.h"
+#include "support/Net.h"
 
 using engine::LogType;
 using nlohmann::ordered_json;
 using statestest::LogLine;
 
 namespace {
-
-// A port on which nothing listens.
-int ClosedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // A launcher machine of the version check and the two states it leads to, a version service on loopback
 // and the packaged version file pointing at it.
@@ -286,7 +274,7 @@ TEST(CheckVMSStateTest, ThreeFailedTriesStopTheLauncherInThisState) {
         {"unreachable",
          [](Env& e) {
              ordered_json file = e.File();
-             file["VMS_URL"] = fmt::format("http://127.0.0.1:{}", ClosedPort());
+             file["VMS_URL"] = fmt::format("http://127.0.0.1:{}", testsupport::ClosedPort());
              e.WritePackaged(file.dump());
          },
          [](Env&) { return std::string("Request vms failed. vmsUrl = http://127.0.0.1:"); }, true, 0},

@@ -16,6 +16,7 @@
 #include "engine/FrameLoop.h"
 #include "platform/http/WebRequest.h"
 #include "support/FrameTest.h"
+#include "support/Net.h"
 
 using namespace platform::http;
 using devserver::Fault;
@@ -31,19 +32,6 @@ std::string Sha256(const void* data, std::size_t size) {
     std::string hex;
     for (unsigned i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
     return hex;
-}
-
-// A port on which nothing listens: bound once to learn a free number, then closed.
-int ClosedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
 }
 
 // Answers every connection on a loopback port with fixed bytes (sent once the request head has arrived), then
@@ -223,7 +211,7 @@ TEST_F(WebRequestTest, ErrorStatusesAreProtocolErrorsWithTheirCodeAndBody) {
 }
 
 TEST_F(WebRequestTest, ClosedPortIsAConnectionErrorWithoutResponseCode) {
-    auto request = WebRequest::Get(fmt::format("http://127.0.0.1:{}/x", ClosedPort()));
+    auto request = WebRequest::Get(fmt::format("http://127.0.0.1:{}/x", testsupport::ClosedPort()));
     request.Send();
     TickUntilDone(request);
     EXPECT_EQ(request.Result(), RequestResult::ConnectionError);
