@@ -470,42 +470,65 @@ TEST(DevServerStartTest, RefusesPortsInUseAndOutOfRange) {
     for (int bad : {-1, 65536, 70000}) EXPECT_THROW(second.Start(bad), std::invalid_argument) << bad;
 }
 
+// lantern-devserver run as a child with its standard output piped back; killed if a test ends early.
+class ServerProgram {
+public:
+    explicit ServerProgram(std::vector<std::string> args) {
+        args.insert(args.begin(), LANTERN_DEVSERVER_BIN);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        if (posix_spawn(&pid_, LANTERN_DEVSERVER_BIN, &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        out_ = out[0];
+    }
+    ~ServerProgram() {
+        if (out_ >= 0) close(out_);
+        if (pid_ > 0 && kill(pid_, SIGKILL) == 0) waitpid(pid_, nullptr, 0);
+    }
+    bool Started() const { return pid_ > 0; }
+    // What the program printed until `until` matches, the output ends or 10 s pass.
+    std::string ReadUntil(const std::regex& until) {
+        std::string text;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::regex_search(text, until) && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                char buf[256];
+                ssize_t n = read(out_, buf, sizeof buf);
+                if (n <= 0) break;
+                text.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        return text;
+    }
+    // SIGTERM, then the wait status.
+    int Stop() {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return status;
+    }
+
+private:
+    pid_t pid_ = 0;
+    int out_ = -1;
+};
+
 TEST(DevServerProgramTest, ServesAFolderOnAnEphemeralPortAndStopsOnSigterm) {
     httptest::TempDir tmp;
     httptest::WriteFile(tmp.Path() / "hello.txt", "hello from the cdn");
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string dir = tmp.Path().string();
-    const char* argv[] = {LANTERN_DEVSERVER_BIN, "--port", "0", "--cdn", dir.c_str(), "--online-version", "1.2.3",
-                          nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, LANTERN_DEVSERVER_BIN, &actions, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    // A failed assertion below returns early: the server must not outlive the test.
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() {
-            if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
-        }
-    } reaper{pid};
-
-    std::string line;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{out[0], POLLIN, 0};
-        if (poll(&p, 1, 100) > 0) {
-            char buf[256];
-            ssize_t n = read(out[0], buf, sizeof buf);
-            if (n <= 0) break;
-            line.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-    close(out[0]);
+    ServerProgram program({"--port", "0", "--cdn", tmp.Path().string(), "--online-version", "1.2.3"});
+    ASSERT_TRUE(program.Started());
+    const std::string line = program.ReadUntil(std::regex("\n"));
     std::smatch m;
     ASSERT_TRUE(std::regex_search(line, m, std::regex(R"(listening on http://127\.0\.0\.1:(\d+))"))) << line;
     int port = std::stoi(m[1].str());
@@ -522,10 +545,7 @@ TEST(DevServerProgramTest, ServesAFolderOnAnEphemeralPortAndStopsOnSigterm) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(ordered_json::parse(answer->body)["onlineVersion"], "1.2.3");
 
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    reaper.pid = 0;
+    int status = program.Stop();
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
@@ -571,41 +591,13 @@ TEST(DevServerProgramTest, ServesHttpsBesideHttpWithTheGivenCertificate) {
     testsupport::TestCertificates certs;
     httptest::TempDir tmp;
     httptest::WriteFile(tmp.Path() / "hello.txt", "hello over tls");
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string dir = tmp.Str(), cert = certs.Server(Cert::Valid).cert, key = certs.Server(Cert::Valid).key;
-    const char* argv[] = {LANTERN_DEVSERVER_BIN, "--port", "0", "--cdn", dir.c_str(), "--tls-cert", cert.c_str(),
-                          "--tls-key", key.c_str(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, LANTERN_DEVSERVER_BIN, &actions, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() {
-            if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
-        }
-    } reaper{pid};
-
-    std::string text;
+    const auto& server = certs.Server(Cert::Valid);
+    ServerProgram program({"--port", "0", "--cdn", tmp.Str(), "--tls-cert", server.cert, "--tls-key", server.key});
+    ASSERT_TRUE(program.Started());
     std::smatch plain, tls;
     const std::regex plainLine(R"(listening on http://127\.0\.0\.1:(\d+)\n)"),
         tlsLine(R"(listening on https://127\.0\.0\.1:(\d+)\n)");
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!std::regex_search(text, tls, tlsLine) && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{out[0], POLLIN, 0};
-        if (poll(&p, 1, 100) > 0) {
-            char buf[256];
-            ssize_t n = read(out[0], buf, sizeof buf);
-            if (n <= 0) break;
-            text.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-    close(out[0]);
+    const std::string text = program.ReadUntil(tlsLine);
     ASSERT_TRUE(std::regex_search(text, tls, tlsLine)) << text;
     ASSERT_TRUE(std::regex_search(text, plain, plainLine)) << text;
     const int tlsPort = std::stoi(tls[1].str()), plainPort = std::stoi(plain[1].str());
@@ -620,10 +612,7 @@ TEST(DevServerProgramTest, ServesHttpsBesideHttpWithTheGivenCertificate) {
     EXPECT_EQ(secure.Post("/v1/check", "bad", "application/json")->status, 400);
     EXPECT_EQ(httplib::Client("127.0.0.1", plainPort).Get("/hello.txt")->body, "hello over tls");
 
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    reaper.pid = 0;
+    int status = program.Stop();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
