@@ -16,12 +16,6 @@ public:
     virtual const char* Kind() const noexcept { return "Error"; }
 };
 
-// A required argument was absent (null text, empty callback, null object).
-class ArgumentMissingError : public Error {
-public:
-    using Error::Error;
-    const char* Kind() const noexcept override { return "ArgumentMissingError"; }
-};
 
 // The call is not valid in the object's current state.
 class InvalidOperationError : public Error {
@@ -69,6 +63,28 @@ private:
     std::exception_ptr inner_;
 };
 
+// An argument the call cannot take; may carry the error that made it unusable.
+class ArgumentError : public WrappingError {
+public:
+    explicit ArgumentError(const std::string& message, std::exception_ptr inner = nullptr)
+        : WrappingError(message, std::move(inner)) {}
+    const char* Kind() const noexcept override { return "ArgumentError"; }
+};
+
+// A required argument was absent (null text, empty callback, null object).
+class ArgumentMissingError : public ArgumentError {
+public:
+    using ArgumentError::ArgumentError;
+    const char* Kind() const noexcept override { return "ArgumentMissingError"; }
+};
+
+// An object is not of the type the caller needs ("<type> is not a <base>").
+class InvalidCastError : public Error {
+public:
+    using Error::Error;
+    const char* Kind() const noexcept override { return "InvalidCastError"; }
+};
+
 // An object (agent, type instance) could not be created.
 class CreationError : public WrappingError {
 public:
@@ -102,12 +118,14 @@ std::string FullText(std::exception_ptr error);
 
 // The error family keeps its names in namespace foundation.
 namespace foundation {
+using common::ArgumentError;
 using common::ArgumentMissingError;
 using common::CreationError;
 using common::Error;
 using common::ExceptionText;
 using common::FullText;
 using common::InitializationError;
+using common::InvalidCastError;
 using common::InvalidDataError;
 using common::InvalidOperationError;
 using common::IoError;
