@@ -129,6 +129,141 @@ std::string EncodeMetadata(const InterfaceMetadata& metadata) {
     return std::string(kMagic) + doc.dump() + "\n";
 }
 
+namespace {
+
+// Reads a payload's JSON without building a document: the symbol list of the app library runs to
+// tens of thousands of names, and a document of them costs more than the rest of the road's start.
+class PayloadReader : public nlohmann::json_sax<nlohmann::json> {
+public:
+    // Top-level members as read; the last of a repeated key wins.
+    std::optional<nlohmann::json> format;
+    std::optional<std::string> library, interfaceVersion;
+    bool libraryIsText = false, versionIsText = false;
+    bool symbolsSeen = false, symbolsIsArray = false, symbolsAllText = true;
+    std::vector<std::string> symbols;
+    bool topIsObject = false;
+
+    bool null() override { return Scalar(nlohmann::json()); }
+    bool boolean(bool v) override { return Scalar(nlohmann::json(v)); }
+    bool number_integer(number_integer_t v) override { return Scalar(nlohmann::json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return Scalar(nlohmann::json(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return Scalar(nlohmann::json(v)); }
+    bool binary(binary_t&) override { return Scalar(nlohmann::json()); }
+    bool string(string_t& v) override {
+        if (depth_ == 2 && inSymbols_) {
+            symbols.push_back(std::move(v));
+            return true;
+        }
+        if (depth_ != 1) return true;
+        if (key_ == "library") {
+            library = std::move(v);
+            libraryIsText = true;
+        } else if (key_ == "interfaceVersion") {
+            interfaceVersion = std::move(v);
+            versionIsText = true;
+        } else {
+            Member(nlohmann::json());
+        }
+        return true;
+    }
+    bool start_object(std::size_t) override { return Open(false); }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(true); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& k) override {
+        if (depth_ == 1) key_ = std::move(k);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    int depth_ = 0;
+    std::string key_;
+    bool inSymbols_ = false;
+
+    bool Scalar(nlohmann::json value) {
+        if (depth_ == 2 && inSymbols_) symbolsAllText = false;
+        else if (depth_ == 1) Member(std::move(value));
+        return true;
+    }
+    // A top-level member that is not a text (or a text under another key).
+    void Member(nlohmann::json value) {
+        if (key_ == "format") format = std::move(value);
+        else if (key_ == "library") libraryIsText = false;
+        else if (key_ == "interfaceVersion") versionIsText = false;
+        else if (key_ == "symbols") {
+            symbolsSeen = true;
+            symbolsIsArray = false;
+        }
+    }
+    bool Open(bool array) {
+        if (depth_ == 0) topIsObject = !array;
+        if (depth_ == 1) {
+            Member(nlohmann::json());
+            if (key_ == "symbols" && array) {
+                symbolsSeen = symbolsIsArray = true;
+                symbolsAllText = true;
+                symbols.clear();
+                inSymbols_ = true;
+            }
+        } else if (depth_ == 2 && inSymbols_) {
+            symbolsAllText = false;
+        }
+        ++depth_;
+        return true;
+    }
+    bool Close() {
+        --depth_;
+        if (depth_ == 1) inSymbols_ = false;
+        return true;
+    }
+};
+
+bool TakeLiteral(std::string_view& text, std::string_view literal) {
+    if (!text.starts_with(literal)) return false;
+    text.remove_prefix(literal.size());
+    return true;
+}
+
+// A text after its opening quote: printable ASCII without escapes only.
+bool TakePlainText(std::string_view& text, std::string& out) {
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"') break;
+        if (c < 0x20 || c > 0x7e || c == '\\') return false;
+    }
+    if (i == text.size()) return false;
+    out.assign(text.data(), i);
+    text.remove_prefix(i + 1);
+    return true;
+}
+
+// The layout EncodeMetadata writes, with plain ASCII texts, read in one pass; none for anything else,
+// which the full reader then decides on.
+std::optional<InterfaceMetadata> ReadEncoderLayout(std::string_view text) {
+    InterfaceMetadata metadata;
+    if (!TakeLiteral(text, R"({"format":1,"library":")") || !TakePlainText(text, metadata.library) ||
+        !TakeLiteral(text, R"(,"interfaceVersion":")") || !TakePlainText(text, metadata.interfaceVersion) ||
+        !TakeLiteral(text, R"(,"symbols":[)"))
+        return std::nullopt;
+    if (!TakeLiteral(text, "]")) {
+        for (;;) {
+            std::string symbol;
+            if (!TakeLiteral(text, "\"") || !TakePlainText(text, symbol)) return std::nullopt;
+            metadata.symbols.push_back(std::move(symbol));
+            if (TakeLiteral(text, "]")) break;
+            if (!TakeLiteral(text, ",")) return std::nullopt;
+        }
+    }
+    if (!TakeLiteral(text, "}")) return std::nullopt;
+    for (char c : text)
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return std::nullopt;
+    return metadata;
+}
+
+}  // namespace
+
 std::optional<InterfaceMetadata> DecodeMetadata(std::span<const std::byte> bytes, MetadataResult* failure) {
     auto fail = [&](MetadataResult code) -> std::optional<InterfaceMetadata> {
         if (failure) *failure = code;
@@ -136,21 +271,17 @@ std::optional<InterfaceMetadata> DecodeMetadata(std::span<const std::byte> bytes
     };
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!text.starts_with(kMagic)) return fail(MetadataResult::NotMetadata);
-    auto doc = nlohmann::ordered_json::parse(text.substr(kMagic.size()), nullptr, false);
-    if (!doc.is_object() || !doc.contains("format") || !doc["format"].is_number_integer())
+    text.remove_prefix(kMagic.size());
+    if (auto metadata = ReadEncoderLayout(text)) return metadata;
+    PayloadReader reader;
+    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &reader) || !reader.topIsObject || !reader.format ||
+        !reader.format->is_number_integer())
         return fail(MetadataResult::NotMetadata);
-    if (doc["format"].get<long long>() != kFormat) return fail(MetadataResult::UnsupportedFormat);
-    auto isText = [&](const char* key) { return doc.contains(key) && doc[key].is_string(); };
-    if (!isText("library") || !isText("interfaceVersion") || !doc.contains("symbols") || !doc["symbols"].is_array())
+    if (reader.format->get<long long>() != kFormat) return fail(MetadataResult::UnsupportedFormat);
+    if (!reader.libraryIsText || !reader.versionIsText || !reader.symbolsSeen || !reader.symbolsIsArray ||
+        !reader.symbolsAllText)
         return fail(MetadataResult::NotMetadata);
-    InterfaceMetadata metadata;
-    metadata.library = doc["library"].get<std::string>();
-    metadata.interfaceVersion = doc["interfaceVersion"].get<std::string>();
-    for (const auto& s : doc["symbols"]) {
-        if (!s.is_string()) return fail(MetadataResult::NotMetadata);
-        metadata.symbols.push_back(s.get<std::string>());
-    }
-    return metadata;
+    return InterfaceMetadata{std::move(*reader.library), std::move(*reader.interfaceVersion), std::move(reader.symbols)};
 }
 
 std::set<std::string, std::less<>> LoadedObjectSymbols(const void* address) {
@@ -216,7 +347,8 @@ MetadataResult RegisterSupplementaryMetadata(std::span<const std::byte> bytes, M
                                 metadata->interfaceVersion, library->name, library->interfaceVersion));
         return MetadataResult::VersionMismatch;
     }
-    std::set<std::string, std::less<>> symbols(metadata->symbols.begin(), metadata->symbols.end());
+    std::set<std::string, std::less<>> symbols(std::make_move_iterator(metadata->symbols.begin()),
+                                               std::make_move_iterator(metadata->symbols.end()));
     if (mode == MetadataMode::Consistent) {
         const auto& defined = library->Symbols();
         std::size_t missing = 0;
@@ -234,8 +366,9 @@ MetadataResult RegisterSupplementaryMetadata(std::span<const std::byte> bytes, M
         Say(detail, fmt::format("metadata of {} is already registered", library->name));
         return MetadataResult::AlreadyRegistered;
     }
+    std::size_t count = metadata->symbols.size();
     Registered().emplace(library->name, RegisteredMetadata{metadata->interfaceVersion, mode, std::move(symbols)});
-    Say(detail, fmt::format("registered {} symbols of {}", metadata->symbols.size(), library->name));
+    Say(detail, fmt::format("registered {} symbols of {}", count, library->name));
     return MetadataResult::Ok;
 }
 
@@ -244,6 +377,16 @@ std::optional<RegisteredMetadata> FindRegisteredMetadata(std::string_view librar
     auto it = Registered().find(library);
     if (it == Registered().end()) return std::nullopt;
     return it->second;
+}
+
+std::optional<std::vector<std::string>> UncoveredSymbols(std::string_view library, const std::vector<std::string>& symbols) {
+    std::lock_guard lock(RegisteredMutex());
+    auto it = Registered().find(library);
+    if (it == Registered().end()) return std::nullopt;
+    std::vector<std::string> uncovered;
+    for (const auto& s : symbols)
+        if (!it->second.symbols.count(s)) uncovered.push_back(s);
+    return uncovered;
 }
 
 bool IsMetadataRegistered(std::string_view library) {

@@ -78,6 +78,9 @@ struct RegisteredMetadata {
 };
 std::optional<RegisteredMetadata> FindRegisteredMetadata(std::string_view library);
 bool IsMetadataRegistered(std::string_view library);
+// Symbols of the list that a library's registered metadata does not cover, in list order; none when nothing
+// is registered for the library. Reads the registration in place (its symbol set is large).
+std::optional<std::vector<std::string>> UncoveredSymbols(std::string_view library, const std::vector<std::string>& symbols);
 
 // Exported dynamic symbols of the loaded object that contains address (same rules as InspectElf).
 std::set<std::string, std::less<>> LoadedObjectSymbols(const void* address);

@@ -84,16 +84,14 @@ void CheckImports(const std::vector<std::string>& needed, const std::vector<std:
             if (defined.count(s)) imported.push_back(s);
         bool links = std::find(needed.begin(), needed.end(), library->name) != needed.end();
         if (!links && imported.empty()) continue;
-        auto metadata = FindRegisteredMetadata(library->name);
-        if (!metadata)
+        auto uncoveredList = UncoveredSymbols(library->name, imported);
+        if (!uncoveredList)
             throw ModuleLoadError(fmt::format(
                 "the code module needs the interface metadata of {} (interface version '{}'), which is not registered; "
                 "register the metadata payloads before loading code modules",
                 library->name, library->interfaceVersion));
-        std::size_t uncovered = 0;
-        std::string first;
-        for (const auto& s : imported)
-            if (!metadata->symbols.count(s) && uncovered++ == 0) first = s;
+        std::size_t uncovered = uncoveredList->size();
+        std::string first = uncovered ? uncoveredList->front() : std::string();
         if (uncovered)
             throw ModuleLoadError(fmt::format(
                 "the code module uses {} symbols of {} that the registered interface metadata does not cover, first '{}'",

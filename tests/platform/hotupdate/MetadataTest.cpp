@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "Payloads.h"
 #include "platform/hotupdate/ElfImage.h"
@@ -107,6 +109,52 @@ TEST(Metadata, PayloadRoundTripsThroughItsEncoding) {
     EXPECT_EQ(back->library, metadata.library);
     EXPECT_EQ(back->interfaceVersion, metadata.interfaceVersion);
     EXPECT_EQ(back->symbols, metadata.symbols);
+}
+
+// The encoder's own compact layout is read in one pass; every other shape of valid JSON goes to the full
+// reader, so spacing, key order, escapes and repeated keys decode alike, and every broken shape is refused.
+TEST(Metadata, DecodingDependsOnTheJsonNotOnItsLayout) {
+    const std::string head = "LANTERN-METADATA\n";
+    const std::vector<std::string> symbols{"_ZN1a1bEv", "c"};
+    struct Case {
+        const char* what;
+        std::string json;
+        std::optional<MetadataResult> failure;  // none: decodes to liblantern.so, "1", symbols
+    };
+    const Case cases[] = {
+        {"compact", R"({"format":1,"library":"liblantern.so","interfaceVersion":"1","symbols":["_ZN1a1bEv","c"]})", {}},
+        {"compact with a trailing newline", R"({"format":1,"library":"liblantern.so","interfaceVersion":"1","symbols":["_ZN1a1bEv","c"]})" "\n", {}},
+        {"spaced", R"( { "format" : 1 , "library" : "liblantern.so" , "interfaceVersion" : "1" , "symbols" : [ "_ZN1a1bEv" , "c" ] } )", {}},
+        {"other key order", R"({"symbols":["_ZN1a1bEv","c"],"interfaceVersion":"1","library":"liblantern.so","format":1})", {}},
+        {"escaped texts", R"({"format":1,"library":"liblantern\u002eso","interfaceVersion":"\u0031","symbols":["_ZN1a1bEv","\u0063"]})", {}},
+        {"an unknown member", R"({"format":1,"note":{"x":[1,"y"]},"library":"liblantern.so","interfaceVersion":"1","symbols":["_ZN1a1bEv","c"]})", {}},
+        {"a repeated key, last wins", R"({"format":1,"library":"x","library":"liblantern.so","interfaceVersion":"1","symbols":["z"],"symbols":["_ZN1a1bEv","c"]})", {}},
+        {"trailing garbage", R"({"format":1,"library":"liblantern.so","interfaceVersion":"1","symbols":["_ZN1a1bEv","c"]} x)", MetadataResult::NotMetadata},
+        {"cut short", R"({"format":1,"library":"liblantern.so","interfaceVersion":"1","symbols":["_ZN1a1bEv","c")", MetadataResult::NotMetadata},
+        {"a control character in a text", "{\"format\":1,\"library\":\"lib\x01\",\"interfaceVersion\":\"1\",\"symbols\":[]}", MetadataResult::NotMetadata},
+        {"invalid UTF-8", "{\"format\":1,\"library\":\"\xff\",\"interfaceVersion\":\"1\",\"symbols\":[]}", MetadataResult::NotMetadata},
+        {"a nested list of symbols", R"({"format":1,"library":"liblantern.so","interfaceVersion":"1","symbols":[["c"]]})", MetadataResult::NotMetadata},
+        {"symbols an object", R"({"format":1,"library":"liblantern.so","interfaceVersion":"1","symbols":{"c":1}})", MetadataResult::NotMetadata},
+        {"library a number", R"({"format":1,"library":7,"interfaceVersion":"1","symbols":[]})", MetadataResult::NotMetadata},
+        {"no symbols", R"({"format":1,"library":"liblantern.so","interfaceVersion":"1"})", MetadataResult::NotMetadata},
+        {"format a text", R"({"format":"1","library":"liblantern.so","interfaceVersion":"1","symbols":[]})", MetadataResult::NotMetadata},
+        {"format 1.5", R"({"format":1.5,"library":"liblantern.so","interfaceVersion":"1","symbols":[]})", MetadataResult::NotMetadata},
+        {"format 10", R"({"format":10,"library":"liblantern.so","interfaceVersion":"1","symbols":[]})", MetadataResult::UnsupportedFormat},
+        {"a list at the top", R"([{"format":1}])", MetadataResult::NotMetadata},
+    };
+    for (const auto& c : cases) {
+        MetadataResult failure = MetadataResult::Ok;
+        auto metadata = DecodeMetadata(FromText(head + c.json), &failure);
+        if (c.failure) {
+            EXPECT_FALSE(metadata) << c.what;
+            EXPECT_EQ(failure, *c.failure) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(metadata) << c.what;
+        EXPECT_EQ(metadata->library, "liblantern.so") << c.what;
+        EXPECT_EQ(metadata->interfaceVersion, "1") << c.what;
+        EXPECT_EQ(metadata->symbols, symbols) << c.what;
+    }
 }
 
 }  // namespace
