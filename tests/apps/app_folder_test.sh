@@ -2,7 +2,9 @@
 # The app folder runs from a copy elsewhere: every program is in bin/, finds liblantern.so through an
 # $ORIGIN-relative RUNPATH (never the build tree), and only programs that use Java map the JVM library.
 # usage: app_folder_test.sh APP_DIR PROGRAM...
+# LANTERN_JVM_LINKED=1 (AddressSanitizer builds, which link libjvm into liblantern.so) skips the JVM checks.
 set -u
+jvm_linked=${LANTERN_JVM_LINKED:-0}
 app=$1
 shift
 fail() { echo "FAIL: $*"; status=1; }
@@ -19,12 +21,12 @@ for program in "$@"; do
   [ "$runpath" = '$ORIGIN/../lib' ] || fail "$program: RUNPATH is '$runpath', not \$ORIGIN/../lib"
   lib=$(ldd "$bin" | sed -n 's/^\s*liblantern\.so => \(\S*\).*/\1/p')
   [ "$lib" = "$copy/bin/../lib/liblantern.so" ] || fail "$program loads liblantern.so from '$lib'"
-  ldd "$bin" | grep -q libjvm && fail "$program links the JVM library"
+  [ "$jvm_linked" = 1 ] || ! ldd "$bin" | grep -q libjvm || fail "$program links the JVM library"
 done
 
 # A program that uses no Java never maps the JVM.
 maps=$(LD_DEBUG=files "$copy/bin/lantern-logcat" --help 2>&1 >/dev/null | grep -c 'libjvm') || true
-[ "$maps" = 0 ] || fail "lantern-logcat --help loads libjvm"
+[ "$jvm_linked" = 1 ] || [ "$maps" = 0 ] || fail "lantern-logcat --help loads libjvm"
 
 # The copied app runs from its own folder.
 if ! out=$("$copy/bin/lantern-launcher" --data-dir "$tmp/data" --frames 10 --headless 2>&1); then
