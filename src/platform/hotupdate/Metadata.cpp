@@ -50,6 +50,15 @@ std::size_t GnuHashSymbolCount(const std::uint32_t* table) {
     return last + 1;
 }
 
+// A definition other objects can bind to (TLS variables are left out).
+bool IsExportedDefinition(const ElfW(Sym)& sym) {
+    unsigned bind = ELF64_ST_BIND(sym.st_info), type = ELF64_ST_TYPE(sym.st_info);
+    unsigned visibility = ELF64_ST_VISIBILITY(sym.st_other);
+    if (bind != STB_GLOBAL && bind != STB_WEAK && bind != STB_GNU_UNIQUE) return false;
+    if (sym.st_shndx == SHN_UNDEF || type == STT_TLS) return false;
+    return visibility == STV_DEFAULT || visibility == STV_PROTECTED;
+}
+
 int ReadObject(dl_phdr_info* info, std::size_t, void* data) {
     auto* search = static_cast<Search*>(data);
     const ElfW(Phdr)* dynamic = nullptr;
@@ -84,12 +93,7 @@ int ReadObject(dl_phdr_info* info, std::size_t, void* data) {
     if (!symtab || !strtab) return 1;
     for (std::size_t i = 1; i < count; ++i) {
         const auto& sym = symtab[i];
-        unsigned bind = ELF64_ST_BIND(sym.st_info), type = ELF64_ST_TYPE(sym.st_info);
-        unsigned visibility = ELF64_ST_VISIBILITY(sym.st_other);
-        if (bind != STB_GLOBAL && bind != STB_WEAK && bind != STB_GNU_UNIQUE) continue;
-        if (sym.st_shndx == SHN_UNDEF || type == STT_TLS) continue;
-        if (visibility != STV_DEFAULT && visibility != STV_PROTECTED) continue;
-        if (sym.st_name == 0 || sym.st_name >= strsz) continue;
+        if (!IsExportedDefinition(sym) || sym.st_name == 0 || sym.st_name >= strsz) continue;
         search->out->emplace(strtab + sym.st_name, strnlen(strtab + sym.st_name, strsz - sym.st_name));
     }
     return 1;
@@ -296,6 +300,70 @@ const std::set<std::string, std::less<>>& AppLibrary::Symbols() const {
     std::lock_guard lock(mutex);
     if (!symbols_) symbols_ = LoadedObjectSymbols(base);
     return *symbols_;
+}
+
+// The loaded image's dynamic symbol table with its GNU hash table, for lookups by name.
+struct AppLibrary::Lookup {
+    const ElfW(Sym)* symtab = nullptr;
+    const char* strtab = nullptr;
+    std::size_t strsz = 0;
+    const std::uint32_t* gnuHash = nullptr;
+};
+
+const AppLibrary::Lookup& AppLibrary::GetLookup() const {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    if (!lookup_) {
+        auto lookup = std::make_shared<Lookup>();
+        std::pair<std::uintptr_t, Lookup*> search{reinterpret_cast<std::uintptr_t>(base), lookup.get()};
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void* data) {
+                auto* s = static_cast<std::pair<std::uintptr_t, Lookup*>*>(data);
+                if (info->dlpi_addr != s->first) return 0;
+                const ElfW(Phdr)* dynamic = nullptr;
+                for (int i = 0; i < info->dlpi_phnum; ++i)
+                    if (info->dlpi_phdr[i].p_type == PT_DYNAMIC) dynamic = &info->dlpi_phdr[i];
+                if (!dynamic) return 1;
+                auto fix = [&](ElfW(Addr) p) { return p < info->dlpi_addr ? p + info->dlpi_addr : p; };
+                Lookup& l = *s->second;
+                for (auto* d = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + dynamic->p_vaddr); d->d_tag != DT_NULL; ++d) {
+                    switch (d->d_tag) {
+                        case DT_SYMTAB: l.symtab = reinterpret_cast<const ElfW(Sym)*>(fix(d->d_un.d_ptr)); break;
+                        case DT_STRTAB: l.strtab = reinterpret_cast<const char*>(fix(d->d_un.d_ptr)); break;
+                        case DT_STRSZ: l.strsz = d->d_un.d_val; break;
+                        case DT_GNU_HASH: l.gnuHash = reinterpret_cast<const std::uint32_t*>(fix(d->d_un.d_ptr)); break;
+                        default: break;
+                    }
+                }
+                return 1;
+            },
+            &search);
+        lookup_ = std::move(lookup);
+    }
+    return *lookup_;
+}
+
+bool AppLibrary::Defines(const std::string& symbol) const {
+    const Lookup& l = GetLookup();
+    if (!l.symtab || !l.strtab || !l.gnuHash) return Symbols().count(symbol) > 0;
+    std::uint32_t hash = 5381;
+    for (unsigned char c : symbol) hash = hash * 33 + c;
+    std::uint32_t buckets = l.gnuHash[0], offset = l.gnuHash[1], bloomWords = l.gnuHash[2];
+    if (buckets == 0) return false;
+    auto* bucket = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const ElfW(Addr)*>(l.gnuHash + 4) + bloomWords);
+    const std::uint32_t* chain = bucket + buckets;
+    std::uint32_t index = bucket[hash % buckets];
+    if (index < offset) return false;
+    for (;; ++index) {
+        std::uint32_t entry = chain[index - offset];
+        if ((entry | 1) == (hash | 1)) {
+            const auto& sym = l.symtab[index];
+            if (sym.st_name < l.strsz && symbol == std::string_view(l.strtab + sym.st_name, strnlen(l.strtab + sym.st_name, l.strsz - sym.st_name)) &&
+                IsExportedDefinition(sym))
+                return true;
+        }
+        if (entry & 1) return false;
+    }
 }
 
 namespace {

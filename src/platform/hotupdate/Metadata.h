@@ -9,6 +9,7 @@
 // Payload bytes: the line "LANTERN-METADATA" and a JSON object
 //   {"format": 1, "library": "liblantern.so", "interfaceVersion": "1", "symbols": ["...", ...]}.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -61,9 +62,15 @@ struct AppLibrary {
     const void* base = nullptr;    // load address
     // Exported definitions read from the loaded image's dynamic symbol table.
     const std::set<std::string, std::less<>>& Symbols() const;
+    // Whether the loaded image exports a definition of symbol: the answer of Symbols().count, by one lookup
+    // in the image's hash table instead of reading the whole table.
+    bool Defines(const std::string& symbol) const;
 
 private:
     mutable std::optional<std::set<std::string, std::less<>>> symbols_;
+    struct Lookup;
+    const Lookup& GetLookup() const;
+    mutable std::shared_ptr<const Lookup> lookup_;
 };
 
 // liblantern.so (the only app library with metadata) or null.

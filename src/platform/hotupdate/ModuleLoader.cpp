@@ -78,10 +78,9 @@ Image* ByDigest(const std::string& sha256) {
 // Symbols the image takes from app libraries must be covered by registered metadata.
 void CheckImports(const std::vector<std::string>& needed, const std::vector<std::string>& undefinedSymbols) {
     for (const AppLibrary* library : AppLibraries()) {
-        const auto& defined = library->Symbols();
         std::vector<std::string> imported;
         for (const auto& s : undefinedSymbols)
-            if (defined.count(s)) imported.push_back(s);
+            if (library->Defines(s)) imported.push_back(s);
         bool links = std::find(needed.begin(), needed.end(), library->name) != needed.end();
         if (!links && imported.empty()) continue;
         auto uncoveredList = UncoveredSymbols(library->name, imported);

@@ -41,6 +41,16 @@ TEST(Metadata, BuiltPayloadDescribesTheLoadedLibraryExactly) {
     EXPECT_GT(loaded.size(), 100u);
 }
 
+// The one-symbol lookup answers as the table: every exported definition, and nothing the library only
+// uses (its imports from the C and C++ libraries) or does not have.
+TEST(Metadata, LibraryDefinesExactlyTheSymbolsOfItsTable) {
+    const AppLibrary* library = FindAppLibrary("liblantern.so");
+    ASSERT_NE(library, nullptr);
+    for (const auto& s : library->Symbols()) EXPECT_TRUE(library->Defines(s)) << s;
+    for (const char* s : {"malloc", "_ZdlPv", "_ZSt9terminatev", "_ZN7Lantern12NotInTheAppEv", ""})
+        EXPECT_FALSE(library->Defines(s)) << s;
+}
+
 TEST(Metadata, BuiltPayloadRegistersConsistentlyAndOnlyOnce) {
     auto bytes = ReadFile(PayloadFile(kAotKey));
     std::string detail;
