@@ -224,7 +224,10 @@ TEST(CommandLine, LogcatRefusesArchiveEntriesPastTheLimitWithoutReadingThem) {
     ExpectOneLineFrom("lantern-logcat", run.err);
     EXPECT_TRUE(Has(run.err, "big.txt")) << run.err;
     EXPECT_TRUE(Has(run.err, "larger than " + std::to_string(foundation::kMaxLogSourceBytes) + " bytes")) << run.err;
-    EXPECT_LT(run.maxRssKiB, 48 * 1024) << "the entry was read";
+    // Against the program's own footprint (sanitizer builds start far larger): the entry is 64 MiB.
+    ProgramRun idle = RunProgram({kLogcat, "--help"});
+    ASSERT_EQ(idle.exitCode, 0);
+    EXPECT_LT(run.maxRssKiB, idle.maxRssKiB + 32 * 1024) << "the entry was read";
 }
 
 }  // namespace

@@ -18,7 +18,10 @@ for program in "$@"; do
   bin=$copy/bin/$program
   [ -x "$bin" ] || { fail "$program is not in bin/"; continue; }
   runpath=$(readelf -d "$bin" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-  [ "$runpath" = '$ORIGIN/../lib' ] || fail "$program: RUNPATH is '$runpath', not \$ORIGIN/../lib"
+  expected='$ORIGIN/../lib'
+  # With the JVM linked, the JVM's folder follows the app's own.
+  [ "$jvm_linked" = 1 ] && runpath=${runpath%%:/*}
+  [ "$runpath" = "$expected" ] || fail "$program: RUNPATH is '$runpath', not \$ORIGIN/../lib"
   lib=$(ldd "$bin" | sed -n 's/^\s*liblantern\.so => \(\S*\).*/\1/p')
   [ "$lib" = "$copy/bin/../lib/liblantern.so" ] || fail "$program loads liblantern.so from '$lib'"
   [ "$jvm_linked" = 1 ] || ! ldd "$bin" | grep -q libjvm || fail "$program links the JVM library"
