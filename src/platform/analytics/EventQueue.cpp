@@ -105,7 +105,7 @@ struct detail::QueueState {
     void Open();
     void Load();
     void AppendLocked(const std::string& line);
-    bool RewriteAll(std::unique_lock<std::mutex>& lock);
+    bool RewriteAll(std::unique_lock<std::mutex>& lock, std::uint64_t without = 0);
     void Run();
     void SendBatch(std::unique_lock<std::mutex>& lock);
 };
@@ -186,14 +186,15 @@ void detail::QueueState::AppendLocked(const std::string& line) {
     }
 }
 
-// Writes the waiting records to a temp file, fsyncs it and renames it over the queue file. The bulk is written
-// without the lock; records pushed meanwhile are appended under it before the rename. False when it failed (the
-// old file stays).
-bool detail::QueueState::RewriteAll(std::unique_lock<std::mutex>& lock) {
+// Writes the waiting records after sequence number `without` to a temp file, fsyncs it and renames it over the
+// queue file. The bulk is written without the lock; records pushed meanwhile are appended under it before the
+// rename. False when it failed (the old file stays).
+bool detail::QueueState::RewriteAll(std::unique_lock<std::mutex>& lock, std::uint64_t without) {
     std::string bulk;
     std::uint64_t upTo = nextSeq - 1;
     std::uint64_t gen = generation;
-    for (const auto& e : entries) bulk += e.line;
+    for (const auto& e : entries)
+        if (e.seq > without) bulk += e.line;
     compactWanted = false;
     lock.unlock();
     int tmp = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -202,7 +203,8 @@ bool detail::QueueState::RewriteAll(std::unique_lock<std::mutex>& lock) {
     if (ok && gen != generation) {
         // Records left meanwhile (Clear, the limit): write the whole list again, now under the lock.
         bulk.clear();
-        for (const auto& e : entries) bulk += e.line;
+        for (const auto& e : entries)
+            if (e.seq > without) bulk += e.line;
         ok = ::ftruncate(tmp, 0) == 0 && ::lseek(tmp, 0, SEEK_SET) == 0 && WriteAll(tmp, bulk);
     } else if (ok) {
         std::string tail;
@@ -271,6 +273,8 @@ void detail::QueueState::SendBatch(std::unique_lock<std::mutex>& lock) {
         if (compactWanted) RewriteAll(lock);
         return;
     }
+    // The file first, then memory: Size() never counts fewer records than the file holds.
+    RewriteAll(lock, lastSeq);
     std::size_t removed = 0;
     while (!entries.empty() && entries.front().seq <= lastSeq) {
         entries.pop_front();
@@ -285,7 +289,6 @@ void detail::QueueState::SendBatch(std::unique_lock<std::mutex>& lock) {
     backoff = std::chrono::milliseconds(0);
     retryAt.reset();
     if (entries.size() < opt.capacity) dropWarned = false;
-    RewriteAll(lock);
     if (entries.empty()) flushWanted = false;
 }
 
