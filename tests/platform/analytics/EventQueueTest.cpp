@@ -136,7 +136,8 @@ TEST_F(EventQueueTest, AnswerStatusDecidesBetweenRemovingKeepingAndDropping) {
         queue.Push(Json{{"a", 2}});
         queue.Flush();
         ASSERT_TRUE(WaitFor([&] { return receiver->Events(name).size() == 1; }, 5));
-        ASSERT_TRUE(WaitFor([&] { return queue.Size() == (row.kept ? 2u : 0u); }, 2));
+        if (row.kept) ASSERT_TRUE(WaitFor([&] { return queue.Size() == 2u; }, 2));
+        else ASSERT_TRUE(WaitFor([&] { return queue.Delivered() + queue.Dropped() == 2u; }, 2));
         EXPECT_EQ(Lines(queue.FilePath()).size(), row.kept ? 2u : 0u);
         auto errors = log.Texts(engine::LogType::Error);
         if (row.errorLine) {
@@ -308,11 +309,13 @@ TEST_F(EventQueueTest, AChildKilledMidQueueLeavesRecordsThatTheNextRunDelivers) 
     testsupport::LogCapture log;
     auto options = Options("killed");
     EventQueue queue(options);
-    EXPECT_EQ(queue.Size(), std::min<std::size_t>(whole, 10000));
+    const std::size_t loaded = queue.Size();
+    EXPECT_EQ(loaded, std::min<std::size_t>(whole, 10000));
     EXPECT_TRUE(log.Has(engine::LogType::Warning, "[EventQueue] killed.jsonl: skipped a torn last line"));
-    ASSERT_TRUE(WaitFor([&] { return queue.Size() == 0; }, 60));
+    ASSERT_TRUE(WaitFor([&] { return queue.Delivered() == loaded; }, 60));
     auto records = Received();
-    ASSERT_EQ(records.size(), queue.Delivered());
+    ASSERT_EQ(records.size(), loaded);
+    EXPECT_TRUE(Lines(queue.FilePath()).empty());
     // Once each and in order: the newest `kept` of a contiguous run.
     int first = records.front()["seq"];
     for (std::size_t i = 0; i < records.size(); ++i) ASSERT_EQ(records[i]["seq"], first + static_cast<int>(i));
