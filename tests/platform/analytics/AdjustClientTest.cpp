@@ -6,7 +6,7 @@
 #include <string>
 
 #include "AnalyticsTestKit.h"
-#include "common/Error.h"
+#include <thread>
 #include "common/Files.h"
 #include "platform/analytics/AnalyticsSettings.h"
 #include "support/LogCapture.h"
@@ -104,10 +104,18 @@ TEST_F(AdjustClientTest, EventsCarryTheirParametersRevenueAndTheGlobalParameters
     EXPECT_EQ(AdjustClient::Journal().size(), 3u);
 }
 
-TEST_F(AdjustClientTest, RefusesEmptyTokens) {
-    EXPECT_THROW(AdjustClient::Start(AdjustConfig("", AdjustEnvironment::Sandbox)), common::ArgumentMissingError);
-    EXPECT_FALSE(AdjustClient::IsStarted());
-    EXPECT_THROW(AdjustClient::TrackEvent(AdjustEvent("")), common::ArgumentMissingError);
+TEST_F(AdjustClientTest, EmptyTokensAreReportedAndNothingGoesOut) {
+    testsupport::LogCapture log;
+    AdjustClient::Start(AdjustConfig("", AdjustEnvironment::Sandbox));
+    AdjustClient::TrackEvent(AdjustEvent(""));
+    AdjustClient::TrackEvent(AdjustEvent("kept"));
+    EXPECT_EQ(log.Texts(engine::LogType::Error),
+              (std::vector<std::string>{"[Adjust] the app token is missing: records are kept, not sent",
+                                        "[Adjust] the event token is missing: event dropped"}));
+    AdjustClient::Flush();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(receiver->Events().empty());
+    EXPECT_EQ(AdjustClient::Kept(), 2u);  // the start and "kept"
 }
 
 TEST_F(AdjustClientTest, EventsBeforeStartWaitForIt) {
