@@ -302,6 +302,7 @@ void AnalyticsClient::Init(const std::string& appId, const std::string& serverUr
         std::lock_guard lock(c.m);
         InstallHooks(c);
         if (auto it = c.instances.find(appId); it != c.instances.end()) {
+            std::lock_guard instanceLock(it->second->m);
             it->second->configuredUrl = serverUrl;
             it->second->queue->SetTarget(url, {});
             return;
