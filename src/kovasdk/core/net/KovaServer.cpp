@@ -141,7 +141,7 @@ void Send(NetBean& bean, const SuccessCallback& onResponse, const FailCallback& 
 
 void KovaServer::handleResult(const std::string& resp, const std::string& url, const SuccessCallback& success,
                               const FailCallback& fail) {
-    auto answer = Zson::FromJson(resp);
+    auto answer = KovaSDK::utils::Zson::FromJson(resp);
     if (!answer) {
         if (fail) fail(BaseCode::DataParseError().Code(), ParseFailure("resp is empty."));
         return;
