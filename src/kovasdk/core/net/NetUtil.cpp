@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -69,6 +70,22 @@ Json Failure(long status, const std::string& error) {
         "error code: " + std::to_string(status) + "error msg: " + error);
 }
 
+// Releases the request, then runs the one callback its end calls for.
+void Report(WebRequest& request, bool cancelled, const HttpSuccessCallback& onResponse,
+            const HttpFailCallback& onFailure) {
+    if (cancelled) request.Dispose();  // the host went: the request ends as aborted
+    const bool ok = !cancelled && request.Result() == RequestResult::Success && request.ResponseCode() == 200;
+    if (ok) {
+        std::string body = request.Text();
+        request.Dispose();
+        if (onResponse) onResponse(body);
+        return;
+    }
+    Json failure = Failure(request.ResponseCode(), request.Error());
+    request.Dispose();
+    if (onFailure) onFailure(std::move(failure));
+}
+
 Task<> InnerPost(std::string uri, Json kvs, HttpSuccessCallback onResponse, HttpFailCallback onFailure,
                  CancellationToken token) {
     engine::Log::Info("call req: ");
@@ -80,20 +97,11 @@ Task<> InnerPost(std::string uri, Json kvs, HttpSuccessCallback onResponse, Http
     request.SetRedirectLimit(0);
     request.Send();
 
-    const bool cancelled =
-        co_await engine::tasks::WaitUntil([request] { return request.IsDone(); }, engine::Stage::Update, token)
-            .OrCancelled();
-    if (cancelled) request.Dispose();  // the host went: the request ends as aborted
-
-    const bool ok = !cancelled && request.Result() == RequestResult::Success && request.ResponseCode() == 200;
-    std::string body = ok ? request.Text() : std::string();
-    Json failure = ok ? Json() : Failure(request.ResponseCode(), request.Error());
-    request.Dispose();
-    if (ok) {
-        if (onResponse) onResponse(body);
-    } else if (onFailure) {
-        onFailure(std::move(failure));
-    }
+    // GCC 12: no temporaries with destructors inside the co_await expression or in conditional expressions
+    // of this coroutine; named values only.
+    std::function<bool()> done = [request] { return request.IsDone(); };
+    const bool cancelled = co_await engine::tasks::WaitUntil(done, engine::Stage::Update, token).OrCancelled();
+    Report(request, cancelled, onResponse, onFailure);
 }
 
 }  // namespace
