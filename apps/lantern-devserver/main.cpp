@@ -18,6 +18,7 @@
 #include "devserver/DevServer.h"
 #include "devserver/EventReceiver.h"
 #include "devserver/Json.h"
+#include "devserver/NtpResponder.h"
 #include "devserver/VersionService.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     bool verbose = false;
     std::string accountMount = "/account/";
     std::string accountAppId = "lantern-dev";
+    int ntpPort = -1;
     app.add_option("--port", port, "Port to listen on (0: any free port)")->check(CLI::Range(0, 65535));
     app.add_option("--host", host, "Loopback address to listen on (127.0.0.1 or ::1)");
     app.add_option("--cdn", cdnDir, "Folder to serve as the CDN")->check(CLI::ExistingDirectory);
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
     app.add_option("--tls-port", tlsPort, "Port for HTTPS (0: any free port)")->check(CLI::Range(0, 65535))->needs(certOption);
     app.add_option("--online-version", onlineVersion,
                    "onlineVersion of the version service's default answer (catalog names on the CDN)");
+    app.add_option("--ntp-port", ntpPort, "Also answer SNTP on this UDP port (0: any free port)")->check(CLI::Range(0, 65535));
     app.add_flag("--keep-alive", keepAlive, "Keep connections open between requests");
     app.add_option("--account-mount", accountMount, "URL prefix of the account server (key: $LANTERN_ACCOUNT_KEY)");
     app.add_option("--account-app-id", accountAppId, "App id the account server knows");
@@ -71,10 +74,12 @@ int main(int argc, char** argv) {
     const bool accountOn = accountKey && *accountKey;
     devserver::AccountServer* account = nullptr;
     if (accountOn) account = &server.Emplace<devserver::AccountServer>(accountAppId, accountKey, accountMount);
+    devserver::NtpResponder ntp;
     try {
         if (!vmsTable.empty()) vms.LoadTable(devserver::ParseJson(common::ReadWholeFile(vmsTable), vmsTable));
         if (!tlsCert.empty()) server.SetTls(tlsCert, tlsKey, tlsPort);
         server.Start(port, host);
+        if (ntpPort >= 0) ntp.Start(ntpPort, host);
     } catch (...) {
         return common::ReportFailure(app.get_name(), common::ExceptionText(std::current_exception()));
     }
@@ -82,11 +87,13 @@ int main(int argc, char** argv) {
     if (server.HasTls()) std::printf("lantern-devserver listening on %s\n", server.TlsBaseUrl().c_str());
     if (account) std::printf("lantern-devserver account server on %s\n", server.Url(account->Mount()).c_str());
     else std::printf("lantern-devserver account server off (LANTERN_ACCOUNT_KEY is not set)\n");
+    if (ntpPort >= 0) std::printf("lantern-devserver answering NTP on udp %s\n", ntp.Address().c_str());
     std::fflush(stdout);
 
     int received = 0;
     sigwait(&signals, &received);
     std::fprintf(stderr, "lantern-devserver: stopping (signal %d)\n", received);
     server.Stop();
+    ntp.Stop();
     return 0;
 }
