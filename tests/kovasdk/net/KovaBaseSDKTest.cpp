@@ -65,7 +65,7 @@ TEST_F(KovaBaseSDKTest, InitAnswersTheGameInformationAndStartsTheTracker) {
     for (const auto& text : log.Texts()) EXPECT_EQ(text.find("k3y-test"), std::string::npos) << text;
 }
 
-TEST_F(KovaBaseSDKTest, InitWithoutResultAnswersCode1AndAFailureLeavesTheFlowUninitialised) {
+TEST_F(KovaBaseSDKTest, InitWithoutResultAnswersCode1) {
     Fault("game/info", {{"raw", R"({"error_no":0})"}, {"times", 1}});
     KovaBaseSDK::GetInstance().Init("app01", "k3y-test", server_.Url("/account/"), Record());
     ASSERT_TRUE(WaitAnswers());
