@@ -324,7 +324,10 @@ void AccountServer::Handle(const std::string& path, const Request& req, Response
     else answer = Answer(path, v.fields);
 
     Received r{path, v.fields, v.signOk, answer.value("error_no", 0)};
-    if (fault && fault->raw) r.errorNo = 0;
+    if (fault && fault->raw) {
+        auto raw = TryParseJson(*fault->raw);
+        r.errorNo = raw && raw->is_object() && (*raw)["error_no"].is_number_integer() ? (*raw)["error_no"].get<int>() : 0;
+    }
     {
         std::lock_guard lock(mutex_);
         received_.push_back(std::move(r));

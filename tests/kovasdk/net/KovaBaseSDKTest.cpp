@@ -169,6 +169,18 @@ TEST_F(KovaBaseSDKTest, Error1006OnceLogsInAgainWithANewAccount) {
     EXPECT_EQ(Pref("account"), answers_[0]["result"]["account"]);
 }
 
+TEST_F(KovaBaseSDKTest, Error1006OnRegistrationRegistersAgain) {
+    InitOk();
+    Fault("user/register", {{"error_no", 1006}, {"times", 1}});
+    KovaBaseSDK::GetInstance().Login(Record());
+    ASSERT_TRUE(WaitAnswers());
+    Settle(10);
+    ASSERT_EQ(answers_.size(), 1u);
+    EXPECT_EQ(answers_[0]["code"], 1);
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"user/register", "user/register", "user/login"}));
+    EXPECT_EQ(account_->Requests()[0].errorNo, 1006);
+}
+
 TEST_F(KovaBaseSDKTest, Error1006AlwaysEndsAfterThreeRounds) {
     InitOk();
     Fault("user/login", {{"error_no", 1006}});
