@@ -32,7 +32,9 @@ std::string Trim(const std::string& text) {
     return begin == std::string::npos ? std::string() : text.substr(begin, end - begin);
 }
 
-bool Utf16Less(const std::string& a, const std::string& b) { return common::text::ToUtf16(a) < common::text::ToUtf16(b); }
+bool Utf16Less(const std::string& a, const std::string& b) {
+    return common::text::ToUtf16(a) < common::text::ToUtf16(b);
+}
 
 std::string Escape(const std::string& text) {
     std::string out;
@@ -146,7 +148,8 @@ AccountServer::Verdict AccountServer::Check(const std::string& path, const std::
         v.msg = "bad request: " + why;
         return v;
     };
-    if (contentType != kContentType) return bad("content type is \"" + ReadableText(contentType) + "\", not " + kContentType);
+    if (contentType != kContentType)
+        return bad("content type is \"" + ReadableText(contentType) + "\", not " + kContentType);
     std::string decoded;
     try {
         decoded = common::Base64Decode(body);
@@ -191,7 +194,8 @@ AccountServer::Verdict AccountServer::Check(const std::string& path, const std::
 void AccountServer::Register(DevServer& server) {
     server_ = &server;
     for (const auto& path : Paths())
-        server.Route("POST", Escape(mount_ + path), [this, path](const Request& req, Response& res) { Handle(path, req, res); });
+        server.Route("POST", Escape(mount_ + path),
+                     [this, path](const Request& req, Response& res) { Handle(path, req, res); });
 
     server.Route("POST", "/_account/faults", [this](const Request& req, Response& res) {
         try {
@@ -326,7 +330,8 @@ void AccountServer::Handle(const std::string& path, const Request& req, Response
     Received r{path, v.fields, v.signOk, answer.value("error_no", 0)};
     if (fault && fault->raw) {
         auto raw = TryParseJson(*fault->raw);
-        r.errorNo = raw && raw->is_object() && (*raw)["error_no"].is_number_integer() ? (*raw)["error_no"].get<int>() : 0;
+        const bool numbered = raw && raw->is_object() && (*raw)["error_no"].is_number_integer();
+        r.errorNo = numbered ? (*raw)["error_no"].get<int>() : 0;
     }
     {
         std::lock_guard lock(mutex_);

@@ -44,8 +44,14 @@ TEST(SDKEventTest, RecordsAndTheirJson) {
     const Json ok{{"code", 1}, {"msg", "success"}};
     const Json minus{{"code", -1}};
     const Json noCode{{"msg", "m"}};
-    const Json all{{"trace_id", "t-1"}, {"net_time", 120}, {"event_description", "d"}, {"backend_message", "m"},
-                   {"backend_code", 1006}, {"native_code", "n7"}, {"code", 10}, {"msg", "x"}};
+    const Json all{{"trace_id", "t-1"},
+                   {"net_time", 120},
+                   {"event_description", "d"},
+                   {"backend_message", "m"},
+                   {"backend_code", 1006},
+                   {"native_code", "n7"},
+                   {"code", 10},
+                   {"msg", "x"}};
     const Json empties{{"native_code", ""}, {"trace_id", ""}};
     const Json nonAscii{{"msg", "成功"}, {"code", 1}};
     const Row rows[] = {
@@ -54,10 +60,18 @@ TEST(SDKEventTest, RecordsAndTheirJson) {
         {"no code", noCode, {{"event_code", "1"}, {"result", noCode.dump(2)}}},
         {"every field, in the record's order",
          all,
-         {{"event_code", "1"}, {"code", 10}, {"result", all.dump(2)}, {"native_code", "n7"}, {"backend_code", "1006"},
-          {"backend_message", "m"}, {"event_description", "d"}, {"net_time", "120"}, {"trace_id", "t-1"}}},
+         {{"event_code", "1"},
+          {"code", 10},
+          {"result", all.dump(2)},
+          {"native_code", "n7"},
+          {"backend_code", "1006"},
+          {"backend_message", "m"},
+          {"event_description", "d"},
+          {"net_time", "120"},
+          {"trace_id", "t-1"}}},
         {"empty texts are left out", empties, {{"event_code", "1"}, {"result", empties.dump(2)}}},
-        {"non-ASCII kept unescaped", nonAscii,
+        {"non-ASCII kept unescaped",
+         nonAscii,
          {{"event_code", "1"}, {"code", 1}, {"result", "{\n  \"msg\": \"成功\",\n  \"code\": 1\n}"}}},
     };
     for (const auto& row : rows) {

@@ -59,13 +59,22 @@ TEST_F(AccountServerTest, ChecksEveryRequest) {
     windows["platform"] = "windows";
     Json number = GameInfoFields();
     number["lang"] = 1;
-    Json signFirst{{"sign", "x"}, {"appid", "app01"}, {"lang", "1"}, {"platform", "Android"}, {"sdk_version", "3.0.18"}};
+    Json signFirst{
+        {"sign", "x"}, {"appid", "app01"}, {"lang", "1"}, {"platform", "Android"}, {"sdk_version", "3.0.18"}};
     const Row rows[] = {
         {"well formed", "game/info", Encode(GameInfoFields()), ct, {}},
         {"bad sign", "game/info", Encode(GameInfoFields(), "other-key"), ct, {{"error_no", 7}, {"msg", "sign error"}}},
-        {"unknown appid", "game/info", Encode(GameInfoFields("app02")), ct, {{"error_no", 4}, {"msg", "unknown appid"}}},
+        {"unknown appid",
+         "game/info",
+         Encode(GameInfoFields("app02")),
+         ct,
+         {{"error_no", 4}, {"msg", "unknown appid"}}},
         {"wrong content type", "game/info", Encode(GameInfoFields()), "application/json", {{"error_no", 5}}},
-        {"form encoding", "game/info", Encode(GameInfoFields()), "application/x-www-form-urlencoded", {{"error_no", 5}}},
+        {"form encoding",
+         "game/info",
+         Encode(GameInfoFields()),
+         "application/x-www-form-urlencoded",
+         {{"error_no", 5}}},
         {"not Base64", "game/info", "{\"appid\":\"app01\"}", ct, {{"error_no", 5}}},
         {"Base64 of no object", "game/info", common::Base64Encode("[1,2]"), ct, {{"error_no", 5}}},
         {"keys out of order", "game/info", Encode(reordered), ct, {{"error_no", 5}}},
@@ -84,8 +93,10 @@ TEST_F(AccountServerTest, ChecksEveryRequest) {
             continue;
         }
         EXPECT_EQ(got["error_no"], row.answer["error_no"]) << got;
-        if (row.answer.contains("msg")) EXPECT_EQ(got["msg"], row.answer["msg"]);
-        else EXPECT_TRUE(got["msg"].get<std::string>().starts_with("bad request: ")) << got;
+        if (row.answer.contains("msg"))
+            EXPECT_EQ(got["msg"], row.answer["msg"]);
+        else
+            EXPECT_TRUE(got["msg"].get<std::string>().starts_with("bad request: ")) << got;
     }
     auto seen = account_->Requests();
     ASSERT_EQ(seen.size(), std::size(rows));
@@ -95,15 +106,15 @@ TEST_F(AccountServerTest, ChecksEveryRequest) {
 }
 
 TEST_F(AccountServerTest, StateAndControlRoutes) {
-    Json reg{{"appid", "app01"}, {"device", "d1"}, {"force_renew", "false"}, {"lang", "1"},
-             {"mobile_info", ""},    {"platform", "Android"}, {"sdk_version", "3.0.18"}};
+    Json reg{{"appid", "app01"},  {"device", "d1"},        {"force_renew", "false"}, {"lang", "1"},
+             {"mobile_info", ""}, {"platform", "Android"}, {"sdk_version", "3.0.18"}};
     Json made = Post("user/register", Encode(reg));
     ASSERT_EQ(made["error_no"], 0) << made;
     ASSERT_TRUE(made["result"]["id"].is_number_integer());
     const std::string account = made["result"]["account"];
 
-    Json login{{"account", account}, {"appid", "app01"}, {"device", "d1"}, {"lang", "1"},
-               {"platform", "Android"}, {"sdk_version", "3.0.18"}};
+    Json login{{"account", account}, {"appid", "app01"},      {"device", "d1"},
+               {"lang", "1"},        {"platform", "Android"}, {"sdk_version", "3.0.18"}};
     Json in = Post("user/login", Encode(login));
     EXPECT_EQ(in["error_no"], 0);
     EXPECT_EQ(in["result"]["account"], account);
@@ -112,7 +123,8 @@ TEST_F(AccountServerTest, StateAndControlRoutes) {
     EXPECT_EQ(Post("user/login", Encode(login))["error_no"], 2);
 
     httplib::Client client("127.0.0.1", server_.Port());
-    auto set = client.Post("/_account/faults", R"({"path":"game/info","error_no":10015,"times":1})", "application/json");
+    auto set =
+        client.Post("/_account/faults", R"({"path":"game/info","error_no":10015,"times":1})", "application/json");
     ASSERT_TRUE(set);
     EXPECT_EQ(set->status, 200);
     EXPECT_EQ(Post("game/info", Encode(GameInfoFields()))["error_no"], 10015);

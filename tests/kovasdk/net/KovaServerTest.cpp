@@ -73,28 +73,52 @@ TEST_F(KovaServerTest, EveryOperationSendsItsFieldsAndIsAccepted) {
     };
     const Row rows[] = {
         {"game/info", [&] { KovaServer::gameInfo(Ok(), Fail()); }, {{"appid", "app01"}, {"lang", "1"}}, false},
-        {"user/register", [&] { KovaServer::register_(Ok(), Fail()); },
-         {{"device", "device-1"}, {"force_renew", "false"}, {"lang", "1"}, {"mobile_info", ""}, {"platform", "Android"}},
+        {"user/register",
+         [&] { KovaServer::register_(Ok(), Fail()); },
+         {{"device", "device-1"},
+          {"force_renew", "false"},
+          {"lang", "1"},
+          {"mobile_info", ""},
+          {"platform", "Android"}},
          true},
-        {"role/save", [&] { KovaServer::UploadRole(&role, Ok(), Fail()); },
-         {{"user_id", "77"}, {"server_id", "s1"}, {"server_name", "Server One"}, {"role_id", "r9"},
-          {"role_name", "Hero"}, {"vip", "2"}, {"level", "31"}},
+        {"role/save",
+         [&] { KovaServer::UploadRole(&role, Ok(), Fail()); },
+         {{"user_id", "77"},
+          {"server_id", "s1"},
+          {"server_name", "Server One"},
+          {"role_id", "r9"},
+          {"role_name", "Hero"},
+          {"vip", "2"},
+          {"level", "31"}},
          true},
-        {"minigame/user/third-login", [&] { KovaServer::wxLogin("wx-code", Ok(), Fail()); },
-         {{"type", "9"}, {"code", "wx-code"}, {"sdk_version", "3.0.18"}}, false},
+        {"minigame/user/third-login",
+         [&] { KovaServer::wxLogin("wx-code", Ok(), Fail()); },
+         {{"type", "9"}, {"code", "wx-code"}, {"sdk_version", "3.0.18"}},
+         false},
         {"minigame/user/third-login", [&] { KovaServer::ttLogin("tt-code", Ok(), Fail()); }, {{"type", "12"}}, false},
         {"minigame/user/third-login", [&] { KovaServer::ksLogin("ks-code", Ok(), Fail()); }, {{"type", "13"}}, false},
-        {"minigame/order/wechat-exchange", [&] { KovaServer::WeChatVirtualBilling(&order, "coin", Ok(), Fail()); },
-         {{"env", "0"}, {"price", "600"}, {"pay_type", "coin"}, {"product_name", "60 gems"}, {"extend", "ext-1"},
-          {"pay_notify_url", "https://game.example/notify"}, {"user_id", "77"}},
+        {"minigame/order/wechat-exchange",
+         [&] { KovaServer::WeChatVirtualBilling(&order, "coin", Ok(), Fail()); },
+         {{"env", "0"},
+          {"price", "600"},
+          {"pay_type", "coin"},
+          {"product_name", "60 gems"},
+          {"extend", "ext-1"},
+          {"pay_notify_url", "https://game.example/notify"},
+          {"user_id", "77"}},
          false},
-        {"minigame/order/douyin-exchange", [&] { KovaServer::DouYinVirtualBilling(&order, "dy", Ok(), Fail()); },
+        {"minigame/order/douyin-exchange",
+         [&] { KovaServer::DouYinVirtualBilling(&order, "dy", Ok(), Fail()); },
          {{"env", "0"}, {"price", "600"}, {"pay_type", "dy"}},
          false},
-        {"order/mockpay-exchange", [&] { KovaServer::devPay(&order, Ok(), Fail()); },
-         {{"price", "600"}, {"platform", "Android"}, {"lang", "1"}, {"product_id", "gem_60"}}, true},
-        {"anti-addiction/identity-check", [&] { KovaServer::realName("110101199003077777", "Li Lei", Ok(), Fail()); },
-         {{"account", "acc-1"}, {"id_no", "110101199003077777"}, {"name", "Li Lei"}, {"region", "cn"}}, true},
+        {"order/mockpay-exchange",
+         [&] { KovaServer::devPay(&order, Ok(), Fail()); },
+         {{"price", "600"}, {"platform", "Android"}, {"lang", "1"}, {"product_id", "gem_60"}},
+         true},
+        {"anti-addiction/identity-check",
+         [&] { KovaServer::realName("110101199003077777", "Li Lei", Ok(), Fail()); },
+         {{"account", "acc-1"}, {"id_no", "110101199003077777"}, {"name", "Li Lei"}, {"region", "cn"}},
+         true},
         {"anti-addiction/playable", [&] { KovaServer::getRemaingTime(Ok(), Fail()); }, {{"account", "acc-1"}}, true},
         {"anti-addiction/pay-limit", [&] { KovaServer::payLimit(Ok(), Fail()); }, {{"account", "acc-1"}}, true},
     };
@@ -111,7 +135,8 @@ TEST_F(KovaServerTest, EveryOperationSendsItsFieldsAndIsAccepted) {
         EXPECT_TRUE(seen[0].signOk);
         EXPECT_EQ(seen[0].errorNo, 0);
         EXPECT_EQ(seen[0].fields["appid"], "app01");
-        for (auto it = row.values.begin(); it != row.values.end(); ++it) EXPECT_EQ(seen[0].fields[it.key()], *it) << it.key();
+        for (auto it = row.values.begin(); it != row.values.end(); ++it)
+            EXPECT_EQ(seen[0].fields[it.key()], *it) << it.key();
         if (std::string(row.path) != "game/info") {
             EXPECT_EQ(reports_[0].json.contains("code"), row.codeAdded);
         }
@@ -205,8 +230,10 @@ TEST_F(KovaServerTest, HostileAnswersAreParseFailures) {
         SCOPED_TRACE(row.raw);
         reports_.clear();
         Fault(row.path, {{"raw", row.raw}, {"times", 1}});
-        if (std::string(row.path) == "game/info") KovaServer::gameInfo(Ok(), Fail());
-        else KovaServer::getRemaingTime(Ok(), Fail());
+        if (std::string(row.path) == "game/info")
+            KovaServer::gameInfo(Ok(), Fail());
+        else
+            KovaServer::getRemaingTime(Ok(), Fail());
         ASSERT_TRUE(WaitReports());
         EXPECT_EQ(reports_[0].kind, "fail");
         EXPECT_EQ(reports_[0].code, 6);
@@ -225,11 +252,12 @@ TEST_F(KovaServerTest, MiniGameSuccessIsLoggedMaskedAndPassedUnchanged) {
     EXPECT_FALSE(answer.contains("code"));
     const std::string token = answer["result"]["token"];
     auto mask = [](const std::string& t) { return std::string(t.size() - 4, '*') + t.substr(t.size() - 4); };
-    const std::string line = "kova server success json : " +
-                             Json({{"error_no", 0},
-                                   {"result", {{"id", answer["result"]["id"]}, {"account", mask("mg9-abcdef123456")},
-                                               {"token", mask(token)}}}})
-                                 .dump();
+    const std::string line =
+        "kova server success json : " +
+        Json({{"error_no", 0},
+              {"result",
+               {{"id", answer["result"]["id"]}, {"account", mask("mg9-abcdef123456")}, {"token", mask(token)}}}})
+            .dump();
     EXPECT_EQ(answer["result"]["account"], "mg9-abcdef123456");
     EXPECT_TRUE(log.Has(engine::LogType::Log, line)) << line;
     for (const auto& text : log.Texts()) EXPECT_EQ(text.find(token), std::string::npos) << text;
@@ -241,7 +269,8 @@ TEST_F(KovaServerTest, TransportFailuresReachOnFailureWith3) {
     KovaServer::gameInfo(Ok(), Fail());
     ASSERT_TRUE(WaitReports());
     EXPECT_EQ(reports_[0].code, 3);
-    EXPECT_EQ(reports_[0].json, Json({{"code", 3}, {"msg", "error code: 503error msg: HTTP/1.1 503 Service Unavailable"}}));
+    EXPECT_EQ(reports_[0].json,
+              Json({{"code", 3}, {"msg", "error code: 503error msg: HTTP/1.1 503 Service Unavailable"}}));
     EXPECT_TRUE(log.Has(engine::LogType::Log, "init post fail"));
 }
 

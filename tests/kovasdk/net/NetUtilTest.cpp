@@ -31,8 +31,13 @@ protected:
     Json PostAndWait(const NetBean& bean) {
         std::vector<Json> got;
         NetUtil::Post(
-            bean, [&](const std::string& body) { got.push_back(Json{{"ok", body}}); },
-            [&](Json failure) { got.push_back(Json{{"fail", failure}}); });
+            bean,
+            [&](const std::string& body) {
+                got.push_back(Json{{"ok", body}});
+            },
+            [&](Json failure) {
+                got.push_back(Json{{"fail", failure}});
+            });
         EXPECT_TRUE(TickUntil([&] { return !got.empty(); }));
         Settle(5);
         EXPECT_EQ(got.size(), 1u);
@@ -47,9 +52,10 @@ TEST(NetUtilSigning, GameInfoOfTheProtocolExample) {
     SDKConfig::secretKey = "k3y-test";
     Json kvs{{"appid", "app01"}, {"lang", "1"}};
     const std::string body = NetUtil::GetRequestParamString(kvs);
-    EXPECT_EQ(body,
-              "eyJhcHBpZCI6ImFwcDAxIiwibGFuZyI6IjEiLCJwbGF0Zm9ybSI6IkFuZHJvaWQiLCJzZGtfdmVyc2lvbiI6IjMuMC4xOCIsInNpZ24iOiJi"
-              "MTZhNjJmY2VjMzFkZWFiZWI5OWY0MjIzY2I0NmZkMSJ9");
+    EXPECT_EQ(
+        body,
+        "eyJhcHBpZCI6ImFwcDAxIiwibGFuZyI6IjEiLCJwbGF0Zm9ybSI6IkFuZHJvaWQiLCJzZGtfdmVyc2lvbiI6IjMuMC4xOCIsInNpZ24iOiJi"
+        "MTZhNjJmY2VjMzFkZWFiZWI5OWY0MjIzY2I0NmZkMSJ9");
     EXPECT_EQ(Decoded(body)["sign"], "b16a62fcec31deabeb99f4223cb46fd1");
     // The two fields the transport sets are written into the caller's object too.
     EXPECT_EQ(kvs["platform"], "Android");
@@ -67,26 +73,26 @@ TEST(NetUtilSigning, Table) {
     const std::string tail = "platformAndroidsdk_version3.0.18";
     const Row rows[] = {
         {"a repeated key is signed once, with the later value",
-         [](NetBean& b) { b.Add("appid", "a").Add("appid", "b"); }, "k",
-         "appidb" + tail + "k", R"({"appid":"b","platform":"Android","sdk_version":"3.0.18")"},
-        {"platform windows travels as Android",
-         [](NetBean& b) { b.Add("appid", "a").Add("platform", "windows"); }, "k",
+         [](NetBean& b) { b.Add("appid", "a").Add("appid", "b"); }, "k", "appidb" + tail + "k",
+         R"({"appid":"b","platform":"Android","sdk_version":"3.0.18")"},
+        {"platform windows travels as Android", [](NetBean& b) { b.Add("appid", "a").Add("platform", "windows"); }, "k",
          "appida" + tail + "k", R"({"appid":"a","platform":"Android","sdk_version":"3.0.18")"},
         {"trailing blanks of the last field are not signed but sent",
-         [](NetBean& b) { b.Add("appid", "a").Add("vip", "3 \t "); }, "k",
-         "appida" + tail + "vip3k",
+         [](NetBean& b) { b.Add("appid", "a").Add("vip", "3 \t "); }, "k", "appida" + tail + "vip3k",
          R"({"appid":"a","platform":"Android","sdk_version":"3.0.18","vip":"3 \t ")"},
-        {"unicode white space at the end is trimmed too",
-         [](NetBean& b) { b.Add("vip", "7\u3000\u00a0"); }, "k", tail + "vip7k",
-         R"({"platform":"Android","sdk_version":"3.0.18","vip":"7)" "\u3000\u00a0" R"(")"},
+        {"unicode white space at the end is trimmed too", [](NetBean& b) { b.Add("vip", "7\u3000\u00a0"); }, "k",
+         tail + "vip7k",
+         R"({"platform":"Android","sdk_version":"3.0.18","vip":"7)"
+         "\u3000\u00a0"
+         R"(")"},
         {"null text, integer 0 and true",
          [](NetBean& b) { b.Add("a_null", std::optional<std::string>()).Add("b_zero", 0).Add("c_true", true); }, "k",
          "a_nullb_zero0c_trueTrue" + tail + "k",
          R"({"a_null":"","b_zero":"0","c_true":"True","platform":"Android","sdk_version":"3.0.18")"},
         {"false", [](NetBean& b) { b.Add("flag", false); }, "k", "flagFalse" + tail + "k",
          R"({"flag":"False","platform":"Android","sdk_version":"3.0.18")"},
-        {"non-ASCII is signed and sent as UTF-8, not escaped",
-         [](NetBean& b) { b.Add("role_name", "勇者😀"); }, "k", "platformAndroidrole_name勇者😀sdk_version3.0.18k",
+        {"non-ASCII is signed and sent as UTF-8, not escaped", [](NetBean& b) { b.Add("role_name", "勇者😀"); }, "k",
+         "platformAndroidrole_name勇者😀sdk_version3.0.18k",
          R"({"platform":"Android","role_name":"勇者😀","sdk_version":"3.0.18")"},
         {"keys sort by UTF-16 code units (U+FF5E after U+1F600's surrogates)",
          [](NetBean& b) { b.Add("\uff5e", "1").Add("\U0001F600", "2").Add("Z", "3"); }, "k",
@@ -149,15 +155,25 @@ TEST(NetConfigTest, FixedAtTheFirstUseAfterTheBaseUrlIsSet) {
 TEST_F(NetUtilTest, SignedBodiesAreAcceptedByTheServer) {
     // Non-ASCII, blanks, null, 0 and true as the server reads and checks them.
     NetBean bean(server_.Url("/account/user/info"));
-    bean.Add("appid", "app01").Add("name", "勇者 ").Add("none", std::optional<std::string>()).Add("zero", 0).Add("yes", true);
+    bean.Add("appid", "app01")
+        .Add("name", "勇者 ")
+        .Add("none", std::optional<std::string>())
+        .Add("zero", 0)
+        .Add("yes", true);
     bean.Add("zz", "end  ");
     auto got = PostAndWait(bean);
     ASSERT_TRUE(got.contains("ok")) << got;
     EXPECT_EQ(Json::parse(got["ok"].get<std::string>())["error_no"], 0);
     auto seen = account_->Requests().at(0);
     EXPECT_TRUE(seen.signOk);
-    EXPECT_EQ(seen.fields.dump(), Json({{"appid", "app01"}, {"name", "勇者 "}, {"none", ""}, {"platform", "Android"},
-                                        {"sdk_version", "3.0.18"}, {"yes", "True"}, {"zero", "0"}, {"zz", "end  "},
+    EXPECT_EQ(seen.fields.dump(), Json({{"appid", "app01"},
+                                        {"name", "勇者 "},
+                                        {"none", ""},
+                                        {"platform", "Android"},
+                                        {"sdk_version", "3.0.18"},
+                                        {"yes", "True"},
+                                        {"zero", "0"},
+                                        {"zz", "end  "},
                                         {"sign", seen.fields["sign"]}})
                                       .dump());
 }
@@ -199,8 +215,10 @@ TEST_F(NetUtilTest, OnlyAWhole200IsASuccess) {
         {"201", {{"status", 201}}, "error code: 201error msg: ", true},
         {"204", {{"status", 204}}, "error code: 204error msg: ", true},
         {"302 is not followed", {{"status", 302}}, "error code: 302error msg: ", true},
-        {"500 with a JSON body", {{"status", 500}, {"raw", R"({"error_no":0})"}},
-         "error code: 500error msg: HTTP/1.1 500 Internal Server Error", true},
+        {"500 with a JSON body",
+         {{"status", 500}, {"raw", R"({"error_no":0})"}},
+         "error code: 500error msg: HTTP/1.1 500 Internal Server Error",
+         true},
         {"2 MiB answer", {{"raw", big}}, "error code: 200error msg: ", false},
         {"dropped mid-body", {{"drop", true}}, "error code: 200error msg: ", false},
     };
@@ -247,7 +265,8 @@ TEST_F(NetUtilTest, ANonAbsoluteAddressThrowsAndSendsNothing) {
         SCOPED_TRACE(uri);
         bool called = false;
         try {
-            NetUtil::Post(NetBean(uri), [&](const std::string&) { called = true; }, [&](Json) { called = true; });
+            NetUtil::Post(
+                NetBean(uri), [&](const std::string&) { called = true; }, [&](Json) { called = true; });
             ADD_FAILURE() << "no error";
         } catch (const foundation::InvalidOperationError& e) {
             EXPECT_EQ(std::string(e.what()), std::string("account server address is not absolute: ") + uri);
@@ -264,16 +283,28 @@ TEST_F(NetUtilTest, TheHostSurvivesSceneLoadsAndADestroyedHostAbortsItsRequests)
     std::vector<Json> got;
     NetBean bean(server_.Url("/account/user/info"));
     bean.Add("appid", "app01");
-    NetUtil::Post(bean, [&](const std::string& b) { got.push_back(Json{{"ok", b}}); },
-                  [&](Json f) { got.push_back(Json{{"fail", f}}); });
+    NetUtil::Post(
+        bean,
+        [&](const std::string& b) {
+            got.push_back(Json{{"ok", b}});
+        },
+        [&](Json f) {
+            got.push_back(Json{{"fail", f}});
+        });
     engine::Scenes::Load("next");
     ASSERT_TRUE(TickUntil([&] { return !got.empty(); }));
     EXPECT_TRUE(got[0].contains("ok")) << got[0];
 
     got.clear();
     Fault("user/info", {{"hang", true}});
-    NetUtil::Post(bean, [&](const std::string& b) { got.push_back(Json{{"ok", b}}); },
-                  [&](Json f) { got.push_back(Json{{"fail", f}}); });
+    NetUtil::Post(
+        bean,
+        [&](const std::string& b) {
+            got.push_back(Json{{"ok", b}});
+        },
+        [&](Json f) {
+            got.push_back(Json{{"fail", f}});
+        });
     engine::Destroy(&CoroutineManager::Instance().Owner());
     ASSERT_TRUE(TickUntil([&] { return !got.empty(); }));
     Settle(5);
@@ -296,10 +327,13 @@ TEST_F(NetUtilTest, AnErrorInACallbackIsLoggedAfterTheRequestIsReleased) {
     NetBean bean(server_.Url("/account/user/info"));
     bean.Add("appid", "app01");
     bool ran = false;
-    NetUtil::Post(bean, [&](const std::string&) {
-        ran = true;
-        throw std::runtime_error("boom in callback");
-    }, nullptr);
+    NetUtil::Post(
+        bean,
+        [&](const std::string&) {
+            ran = true;
+            throw std::runtime_error("boom in callback");
+        },
+        nullptr);
     ASSERT_TRUE(TickUntil([&] { return ran; }));
     Settle(3);
     bool logged = false;

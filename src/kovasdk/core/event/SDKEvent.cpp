@@ -25,10 +25,11 @@ SDKEvent::SDKEvent(const EventCode& event, const Json& result) {
     if (auto it = result.find(code); it != result.end()) {
         if (!it->is_number_integer())
             throw foundation::InvalidDataError("SDKEvent: \"code\" is not an integer: " + it->dump());
-        const bool fits = it->is_number_unsigned()
-                              ? it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
-                              : it->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
-                                    it->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+        const bool fits =
+            it->is_number_unsigned()
+                ? it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+                : it->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                      it->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
         if (!fits) throw foundation::InvalidDataError("SDKEvent: \"code\" is out of range: " + it->dump());
         kovaCode = static_cast<std::int32_t>(it->get<std::int64_t>());
     }

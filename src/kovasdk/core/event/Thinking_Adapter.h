@@ -41,7 +41,8 @@ public:
     static void start_thinkingSDKUser_delete();
     static void start_thinkingSDKUser_delete(const std::string& thinkingAppID);
     static void start_thinkingSDKTrack(const std::string& eventName, const std::string& jsonObjectStr);
-    static void start_thinkingSDKTrack(const std::string& thinkingAppID, const std::string& eventName, const std::string& jsonObjectStr);
+    static void start_thinkingSDKTrack(const std::string& thinkingAppID, const std::string& eventName,
+                                       const std::string& jsonObjectStr);
     static void start_thinkingSDKUserSet(const std::string& jsonObject);
     static void start_thinkingSDKUserSet(const std::string& thinkingAppID, const std::string& jsonObject);
     static void start_thinkingSDKSetDistinctId(const std::string& distinctId);
@@ -49,7 +50,8 @@ public:
     static void start_thinkingSDKSetTrackStatus(int status);
     static void start_thinkingSDKSetTrackStatus(const std::string& thinkingAppID, int status);
     static void start_thinkingSDKSetDynamicSuperProperties(DynamicSuperPropertiesCallback callback);
-    static void start_thinkingSDKSetDynamicSuperProperties(const std::string& thinkingAppID, DynamicSuperPropertiesCallback callback);
+    static void start_thinkingSDKSetDynamicSuperProperties(const std::string& thinkingAppID,
+                                                           DynamicSuperPropertiesCallback callback);
     static void start_thinkingSDKFlush();
     static void start_thinkingSDKFlush(const std::string& thinkingAppID);
     static void start_thinkingSDKUserSetOnce(const std::string& jsonObject);

@@ -25,6 +25,7 @@ namespace KovaSDK::Core::Runtime::Net {
 using Config::Constants;
 using Config::SDKConfig;
 using KovaSDK::Core::Event::BaseCode;
+namespace Event = KovaSDK::Core::Event;
 using Utils::LocalData;
 using Utils::SystemUtil;
 
@@ -203,7 +204,7 @@ void KovaServer::gameInfo(SuccessCallback onResponse, FailCallback onFailure) {
     r.serverError = [onFailure](int code, Json answer) {
         engine::Log::Info("init post success fail");
         if (IsServerError(answer))
-            answer["code"] = code == 10015 ? KovaSDK::Core::Event::Init::GameServerClosed().Code() : BaseCode::KovaServiceFail().Code();
+            answer["code"] = (code == 10015 ? Event::Init::GameServerClosed() : BaseCode::KovaServiceFail()).Code();
         if (onFailure) onFailure(code, std::move(answer));
     };
     r.transportFailure = [onFailure](Json failure) {
