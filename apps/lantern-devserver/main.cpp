@@ -1,9 +1,10 @@
 // lantern-devserver: the loopback development server (CDN with fault injection, version service, event
-// receivers), over HTTP and, with --tls-cert/--tls-key, HTTPS. Prints its addresses on start and stops on
+// receivers, account server), over HTTP and, with --tls-cert/--tls-key, HTTPS. Prints its addresses on start and stops on
 // SIGINT/SIGTERM.
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -12,6 +13,7 @@
 
 #include "common/CommandLine.h"
 #include "common/Files.h"
+#include "devserver/AccountServer.h"
 #include "devserver/Cdn.h"
 #include "devserver/DevServer.h"
 #include "devserver/EventReceiver.h"
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
     std::string onlineVersion;
     bool keepAlive = false;
     bool verbose = false;
+    std::string accountMount = "/account/";
+    std::string accountAppId = "lantern-dev";
     int ntpPort = -1;
     app.add_option("--port", port, "Port to listen on (0: any free port)")->check(CLI::Range(0, 65535));
     app.add_option("--host", host, "Loopback address to listen on (127.0.0.1 or ::1)");
@@ -47,6 +51,8 @@ int main(int argc, char** argv) {
                    "onlineVersion of the version service's default answer (catalog names on the CDN)");
     app.add_option("--ntp-port", ntpPort, "Also answer SNTP on this UDP port (0: any free port)")->check(CLI::Range(0, 65535));
     app.add_flag("--keep-alive", keepAlive, "Keep connections open between requests");
+    app.add_option("--account-mount", accountMount, "URL prefix of the account server (key: $LANTERN_ACCOUNT_KEY)");
+    app.add_option("--account-app-id", accountAppId, "App id the account server knows");
     app.add_flag("-v,--verbose", verbose, "Print one line per request");
     if (auto code = common::ParseCommandLine(app, argc, argv)) return *code;
 
@@ -64,6 +70,10 @@ int main(int argc, char** argv) {
     auto& vms = server.Emplace<devserver::VersionService>();
     vms.SetDefaultOnlineVersion(onlineVersion);
     server.Emplace<devserver::EventReceiver>();
+    const char* accountKey = std::getenv("LANTERN_ACCOUNT_KEY");
+    const bool accountOn = accountKey && *accountKey;
+    devserver::AccountServer* account = nullptr;
+    if (accountOn) account = &server.Emplace<devserver::AccountServer>(accountAppId, accountKey, accountMount);
     devserver::NtpResponder ntp;
     try {
         if (!vmsTable.empty()) vms.LoadTable(devserver::ParseJson(common::ReadWholeFile(vmsTable), vmsTable));
@@ -75,6 +85,8 @@ int main(int argc, char** argv) {
     }
     std::printf("lantern-devserver listening on %s\n", server.BaseUrl().c_str());
     if (server.HasTls()) std::printf("lantern-devserver listening on %s\n", server.TlsBaseUrl().c_str());
+    if (account) std::printf("lantern-devserver account server on %s\n", server.Url(account->Mount()).c_str());
+    else std::printf("lantern-devserver account server off (LANTERN_ACCOUNT_KEY is not set)\n");
     if (ntpPort >= 0) std::printf("lantern-devserver answering NTP on udp %s\n", ntp.Address().c_str());
     std::fflush(stdout);
 
