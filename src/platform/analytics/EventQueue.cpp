@@ -278,10 +278,10 @@ bool detail::QueueState::RewriteAll(std::unique_lock<std::mutex>& lock) {
         lock.lock();
         copied = upTo;
     }
-    if (ok && gen != generation) {
-        // Cleared meanwhile: the file is empty already.
-        ::close(src);
-        ::close(tmp);
+    if (gen != generation) {
+        // Cleared meanwhile (the copy may have met the truncated end): the file holds no answered record now.
+        if (src >= 0) ::close(src);
+        if (tmp >= 0) ::close(tmp);
         ::unlink(tempPath.c_str());
         return true;
     }
