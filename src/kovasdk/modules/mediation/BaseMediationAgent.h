@@ -17,6 +17,9 @@ public:
     virtual void ShowRewardedAd(const std::string& placement, Callback callback) = 0;
     virtual void ShowInterstitialAd(Callback callback) = 0;
     virtual void ShowRewardedInterstitialAd(Callback callback) = 0;
+
+    // MediationAgentFactory::GetInstance(platform); does not use this object.
+    std::shared_ptr<BaseMediationAgent> GetPlatform(const std::string& platform) const;
 };
 
 }  // namespace KovaSDK::Modules::Mediation
