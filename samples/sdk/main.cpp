@@ -2,6 +2,7 @@
 // whose answers come back as typed results.
 // Usage: lantern-sdk-sample bridge [--data-dir DIR] [--resources DIR] [--scenario FILE]
 //        lantern-sdk-sample analytics ... (Analytics.cpp)
+//        lantern-sdk-sample bootstrap ... (Bootstrap.cpp)
 //   bridge: a login, a rewarded ad through ADMOB and a push token, each through Register<T>; once the
 //   stand-in is idle, prints every answer as "answer <method> <text form>" on one line. Exit code 0 when
 //   every request was answered. The engine log goes to stderr.
@@ -85,9 +86,12 @@ int Bridge(const std::string& scenario) {
 
 // Analytics.cpp
 int RunAnalyticsSample(int argc, char** argv);
+// Bootstrap.cpp
+int RunBootstrapSample(int argc, char** argv);
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "analytics") == 0) return RunAnalyticsSample(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "bootstrap") == 0) return RunBootstrapSample(argc, argv);
     if (argc < 2 || std::strcmp(argv[1], "bridge") != 0) return Usage();
     std::string scenario;
     for (int i = 2; i < argc; ++i) {
