@@ -36,6 +36,8 @@ struct AppState {
     std::vector<std::string> openedUrls;
     std::function<void(const std::string&)> opener;
     common::ListenerList<> lowMemory;
+    common::ListenerList<> quit;
+    bool quitRan = false;
     int sleepTimeout = Device::kSystemSetting;
     std::string deviceId;
 };
@@ -291,7 +293,38 @@ void App::NotifyLowMemory() {
     });
 }
 
-void App::Quit(int exitCode) { FrameLoop::Instance().RequestQuit(exitCode); }
+void App::Quit(int exitCode) {
+    NotifyExit();
+    FrameLoop::Instance().RequestQuit(exitCode);
+}
+
+int App::AddQuitListener(std::function<void()> listener) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    return s.quit.Add(std::move(listener));
+}
+void App::RemoveQuitListener(int id) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.quit.Remove(id);
+}
+void App::NotifyExit() {
+    std::vector<std::function<void()>> listeners;
+    {
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        if (s.quitRan) return;
+        s.quitRan = true;
+        listeners = s.quit.TakeAll();
+    }
+    for (auto& fn : listeners) {
+        try {
+            fn();
+        } catch (...) {
+            Log::CurrentException("in a quit listener");
+        }
+    }
+}
 
 std::string Device::UniqueIdentifier() {
     auto& s = S();

@@ -46,7 +46,16 @@ public:
     static void RemoveLowMemoryListener(int id);
     static void NotifyLowMemory();
 
+    // Runs the quit listeners (once per process, see NotifyExit), then asks the frame loop to stop.
     static void Quit(int exitCode = 0);
+
+    // Quit listeners run once per process, on the calling thread in the order added, at the first of Quit or
+    // NotifyExit; a listener added after that never runs. What one throws is logged and the others still run.
+    static int AddQuitListener(std::function<void()> listener);
+    static void RemoveQuitListener(int id);
+    // The program is ending without Quit (its frame loop stopped, a signal, a command-line tool's end): runs the
+    // quit listeners when Quit has not.
+    static void NotifyExit();
 };
 
 class Device {

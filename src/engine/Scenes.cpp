@@ -5,6 +5,9 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "common/Listeners.h"
+#include "engine/Log.h"
+
 namespace engine {
 namespace {
 
@@ -15,11 +18,28 @@ struct SceneState {
     std::vector<std::unique_ptr<Object>> graveyard;
     std::vector<std::unique_ptr<Scene>> deadScenes;
     std::vector<Ref<Object>> pendingDestroy;
+    common::ListenerList<Scenes::SceneListener> loadedListeners;
+    common::ListenerList<Scenes::SceneListener> unloadedListeners;
 };
 
 SceneState& State() {
     static SceneState state;
     return state;
+}
+
+void Notify(const common::ListenerList<Scenes::SceneListener>& listeners, Scene& scene, const char* what) {
+    for (auto& fn : listeners.Snapshot()) {
+        try {
+            fn(scene);
+        } catch (...) {
+            Log::CurrentException(std::string("in a scene ") + what + " listener");
+        }
+    }
+}
+
+void NotifyUnloaded(Scene& scene) {
+    if (scene.IsPersistent()) return;
+    Notify(State().unloadedListeners, scene, "unloaded");
 }
 
 }  // namespace
@@ -66,11 +86,16 @@ Scene& Scenes::Load(const std::string& path, LoadMode mode) {
     if (mode == LoadMode::Single) {
         auto old = std::move(s.loaded);
         s.loaded.clear();
-        for (auto& scene : old) DestroyScene(std::move(scene));
+        for (auto& scene : old) {
+            if (scene->built_) NotifyUnloaded(*scene);
+            DestroyScene(std::move(scene));
+        }
     }
     s.loaded.push_back(std::make_unique<Scene>(path));
     Scene& scene = *s.loaded.back();
+    scene.built_ = true;
     builder(scene);
+    Notify(s.loadedListeners, scene, "loaded");
     return scene;
 }
 
@@ -80,9 +105,15 @@ bool Scenes::Unload(const std::string& path) {
     if (it == s.loaded.end()) return false;
     auto scene = std::move(*it);
     s.loaded.erase(it);
+    if (scene->built_) NotifyUnloaded(*scene);
     DestroyScene(std::move(scene));
     return true;
 }
+
+int Scenes::AddLoadedListener(SceneListener listener) { return State().loadedListeners.Add(std::move(listener)); }
+void Scenes::RemoveLoadedListener(int id) { State().loadedListeners.Remove(id); }
+int Scenes::AddUnloadedListener(SceneListener listener) { return State().unloadedListeners.Add(std::move(listener)); }
+void Scenes::RemoveUnloadedListener(int id) { State().unloadedListeners.Remove(id); }
 
 Scene& Scenes::Active() {
     auto& s = State();

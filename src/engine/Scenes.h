@@ -31,6 +31,7 @@ private:
 
     std::string path_;
     bool persistent_ = false;
+    bool built_ = false;  // made by a builder (Load), not on demand
     std::vector<std::unique_ptr<SceneObject>> roots_;
 };
 
@@ -49,6 +50,15 @@ public:
     static Scene& Load(const std::string& path, LoadMode mode = LoadMode::Single);
     // Destroys a loaded scene; false when none has this path.
     static bool Unload(const std::string& path);
+
+    // Listeners of scenes built by Load (after the builder ran) and of those destroyed by Load in single mode
+    // or by Unload (before their objects' OnDestroy). Scenes made on demand and Reset call none. A listener may
+    // add or remove listeners; what it throws is logged and the others still run. Return an id for Remove.
+    using SceneListener = std::function<void(Scene&)>;
+    static int AddLoadedListener(SceneListener listener);
+    static void RemoveLoadedListener(int id);
+    static int AddUnloadedListener(SceneListener listener);
+    static void RemoveUnloadedListener(int id);
 
     // The scene new objects go to (the last one loaded); an empty scene is created on demand.
     static Scene& Active();
