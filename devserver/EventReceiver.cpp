@@ -23,7 +23,13 @@ std::string QueryOf(const Request& req) {
 void EventReceiver::Register(DevServer& server) {
     server.Route("POST", "/events/([A-Za-z0-9_.-]+)",
                  [this](const Request& req, Response& res) { Receive(req.matches[1].str(), req, res); });
-    for (const auto& [path, channel] : paths_) {
+    std::vector<std::pair<std::string, std::string>> paths;
+    for (const auto& [path, channel] : kFixedPaths) paths.emplace_back(path, channel);
+    {
+        std::lock_guard lock(mutex_);
+        paths.insert(paths.end(), paths_.begin(), paths_.end());
+    }
+    for (const auto& [path, channel] : paths) {
         std::string pattern = std::regex_replace(path, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
         server.Route("POST", pattern, [this, channel = channel](const Request& req, Response& res) {
             Receive(channel, req, res);
@@ -33,6 +39,27 @@ void EventReceiver::Register(DevServer& server) {
         std::optional<std::string> channel;
         if (req.has_param("channel")) channel = req.get_param_value("channel");
         res.set_content(ToJson(channel).dump(), "application/json");
+    });
+    server.Route("PUT", "/_events/answer", [this](const Request& req, Response& res) {
+        try {
+            if (!req.has_param("channel") || req.get_param_value("channel").empty())
+                throw BadInput("channel is missing");
+            if (!req.has_param("status")) throw BadInput("status is missing");
+            const std::string text = req.get_param_value("status");
+            std::size_t used = 0;
+            int status = 0;
+            try {
+                status = std::stoi(text, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used == 0 || used != text.size()) throw BadInput("status \"" + ReadableText(text) + "\" is not a number");
+            CheckStatus(status, false);
+            SetAnswer(req.get_param_value("channel"), status, req.body);
+        } catch (const BadInput& e) {
+            return JsonError(res, 400, e.what());
+        }
+        res.set_content(R"({"ok":true})", "application/json");
     });
     server.Route("DELETE", "/_events", [this](const Request&, Response& res) {
         Clear();

@@ -1,10 +1,13 @@
 #pragma once
-// Receivers for analytics and attribution events: every POST to /events/<channel> (or to a path added with
-// AddPath) is stored; GET /_events lists them (?channel=NAME to filter), DELETE /_events forgets them.
+// Receivers for analytics and attribution events: every POST to /events/<channel>, to one of the fixed client
+// paths (kFixedPaths) or to a path added with AddPath is stored; GET /_events lists them (?channel=NAME to
+// filter), DELETE /_events forgets them, PUT /_events/answer?channel=C&status=N (body: the answer) sets what a
+// channel answers.
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +27,14 @@ struct ReceivedEvent {
 
 class EventReceiver : public Part {
 public:
+    // The analytics and attribution clients' receivers: path and channel.
+    static constexpr std::pair<const char*, const char*> kFixedPaths[] = {
+        {"/analytics/batch", "analytics"},
+        {"/attribution/adjust", "adjust"},
+        {"/attribution/gravity", "gravity"},
+        {"/attribution/gravity/user", "gravity-user"},
+    };
+
     void Register(DevServer& server) override;
 
     // Stores POSTs to this exact path under channel (for clients whose receiver paths are fixed). Before Start.

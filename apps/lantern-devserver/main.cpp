@@ -16,6 +16,7 @@
 #include "devserver/DevServer.h"
 #include "devserver/EventReceiver.h"
 #include "devserver/Json.h"
+#include "devserver/NtpResponder.h"
 #include "devserver/VersionService.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     std::string onlineVersion;
     bool keepAlive = false;
     bool verbose = false;
+    int ntpPort = -1;
     app.add_option("--port", port, "Port to listen on (0: any free port)")->check(CLI::Range(0, 65535));
     app.add_option("--host", host, "Loopback address to listen on (127.0.0.1 or ::1)");
     app.add_option("--cdn", cdnDir, "Folder to serve as the CDN")->check(CLI::ExistingDirectory);
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
     app.add_option("--tls-port", tlsPort, "Port for HTTPS (0: any free port)")->check(CLI::Range(0, 65535))->needs(certOption);
     app.add_option("--online-version", onlineVersion,
                    "onlineVersion of the version service's default answer (catalog names on the CDN)");
+    app.add_option("--ntp-port", ntpPort, "Also answer SNTP on this UDP port (0: any free port)")->check(CLI::Range(0, 65535));
     app.add_flag("--keep-alive", keepAlive, "Keep connections open between requests");
     app.add_flag("-v,--verbose", verbose, "Print one line per request");
     if (auto code = common::ParseCommandLine(app, argc, argv)) return *code;
@@ -61,20 +64,24 @@ int main(int argc, char** argv) {
     auto& vms = server.Emplace<devserver::VersionService>();
     vms.SetDefaultOnlineVersion(onlineVersion);
     server.Emplace<devserver::EventReceiver>();
+    devserver::NtpResponder ntp;
     try {
         if (!vmsTable.empty()) vms.LoadTable(devserver::ParseJson(common::ReadWholeFile(vmsTable), vmsTable));
         if (!tlsCert.empty()) server.SetTls(tlsCert, tlsKey, tlsPort);
         server.Start(port, host);
+        if (ntpPort >= 0) ntp.Start(ntpPort, host);
     } catch (...) {
         return common::ReportFailure(app.get_name(), common::ExceptionText(std::current_exception()));
     }
     std::printf("lantern-devserver listening on %s\n", server.BaseUrl().c_str());
     if (server.HasTls()) std::printf("lantern-devserver listening on %s\n", server.TlsBaseUrl().c_str());
+    if (ntpPort >= 0) std::printf("lantern-devserver answering NTP on udp %s\n", ntp.Address().c_str());
     std::fflush(stdout);
 
     int received = 0;
     sigwait(&signals, &received);
     std::fprintf(stderr, "lantern-devserver: stopping (signal %d)\n", received);
     server.Stop();
+    ntp.Stop();
     return 0;
 }

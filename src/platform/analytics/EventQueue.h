@@ -36,6 +36,10 @@ namespace platform::analytics {
 
 using Json = nlohmann::ordered_json;
 
+namespace detail {
+struct QueueState;
+}
+
 struct QueueOptions {
     // File name without ".jsonl"; a portable name ([A-Za-z0-9._-]) or common::ArgumentError.
     std::string name;
@@ -101,10 +105,11 @@ public:
     // still waiting; KeptAll counts them without flushing.
     static std::size_t FlushAll(std::chrono::milliseconds limit);
     static std::size_t KeptAll();
+    // FlushAll, then every sender stops. Runs as engine::App's quit listener (2 s), registered by the first queue.
+    static void StopAll(std::chrono::milliseconds limit);
 
 private:
-    struct State;
-    std::shared_ptr<State> state_;
+    std::shared_ptr<detail::QueueState> state_;
 };
 
 }  // namespace platform::analytics

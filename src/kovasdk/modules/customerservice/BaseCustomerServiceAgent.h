@@ -1,9 +1,6 @@
 #pragma once
 // Customer service: no answers come back.
-#include <string>
-#include <utility>
-#include <vector>
-
+#include "common/Value.h"
 #include "platform/hotupdate/TypeRegistry.h"
 
 namespace KovaSDK::Interfaces {
@@ -21,8 +18,8 @@ namespace KovaSDK::Modules::CustomerService {
 
 class BaseCustomerServiceAgent : public platform::hotupdate::Reflectable, public KovaSDK::Interfaces::ICustomerService {
 public:
-    // Text keys to text values, in the order they were added.
-    using UserInfo = std::vector<std::pair<std::string, std::string>>;
+    // Text keys to values (sent by their text form), in the order they were added.
+    using UserInfo = common::Dictionary;
 
     virtual void SetCustomerServiceUserInfo(const UserInfo& properties) = 0;
     void Chat() override = 0;

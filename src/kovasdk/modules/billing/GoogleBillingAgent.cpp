@@ -1,0 +1,41 @@
+#include "kovasdk/modules/billing/GoogleBillingAgent.h"
+
+#include "common/Error.h"
+#include "kovasdk/core/CallbackConverter.h"
+#include "kovasdk/core/NativeSdk.h"
+#include "kovasdk/modules/billing/OrderInfoBean.h"
+#include "platform/hotupdate/TypeRegistry.h"
+
+namespace KovaSDK::Modules::Billing {
+
+using KovaSDK::Bean::Result::BasicResult;
+using KovaSDK::Bean::Result::CallbackConverter;
+
+GoogleBillingAgent::GoogleBillingAgent() : _kovaSDK(NativeSdk::Instance()) {}
+
+void GoogleBillingAgent::Billing(const KovaSDK::Models::BillingModel& model, IBilling::Callback callback) {
+    auto bean = MakeOrderInfoBean(model, false);
+    auto proxy = CallbackConverter::Register<BasicResult>(std::move(callback));
+    _kovaSDK.Call(NativeSdk::kPay, bean, proxy);
+}
+
+void GoogleBillingAgent::Recover() { _kovaSDK.Call(NativeSdk::kRecover); }
+
+void GoogleBillingAgent::GetProductDetails(const std::vector<std::string>& productIDs,
+                                           IProductDetails::Callback callback, bool isSubscription) {
+    auto proxy = CallbackConverter::Register<KovaSDK::Bean::Result::GetProductDetailsResult>(std::move(callback));
+    _kovaSDK.Call(isSubscription ? NativeSdk::kGetSUBSSkuDetail : NativeSdk::kGetInAPPSkuDetail, productIDs, proxy);
+}
+
+namespace {
+
+const bool kRegistered = [] {
+    platform::hotupdate::TypeRegistry::Instance().Register(
+        "Tessera", platform::hotupdate::TypeDefinition("KovaSDK.Modules.Billing.GoogleBillingAgent")
+                       .Constructor<GoogleBillingAgent>());
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace KovaSDK::Modules::Billing
