@@ -571,13 +571,12 @@ void KovaSdkManager::Recover() {
 void KovaSdkManager::Complaint() {
     auto service = tessera::CustomerService();
     if (!service) return NotSet("Complaint", "CustomerService");
-    KovaSDK::Modules::CustomerService::BaseCustomerServiceAgent::UserInfo info;
-    info.reserve(5);
-    info.emplace_back("cf_username", _roleName);
-    info.emplace_back("cf_server_id", _serverId);
-    info.emplace_back("cf_user_id", m_Shared->OpenId());
-    info.emplace_back("cf_role_id", _roleId);
-    info.emplace_back("cf_app", _gameId);
+    KovaSDK::Modules::CustomerService::BaseCustomerServiceAgent::UserInfo info(5);
+    info.Set("cf_username", _roleName);
+    info.Set("cf_server_id", _serverId);
+    info.Set("cf_user_id", m_Shared->OpenId());
+    info.Set("cf_role_id", _roleId);
+    info.Set("cf_app", _gameId);
     service->SetCustomerServiceUserInfo(info);
     service->Chat();
 }
