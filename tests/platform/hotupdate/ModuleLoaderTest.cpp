@@ -68,6 +68,9 @@ protected:
         FrameTest::SetUp();
     }
 
+    // The library registers its own types (module "Tessera") when it loads; failed loads add none.
+    const std::vector<std::string> modulesAtStart_ = TypeRegistry::Instance().Modules();
+
     int Count(const std::string& text) {
         auto lines = log_.Texts();
         return static_cast<int>(std::count_if(lines.begin(), lines.end(),
@@ -212,7 +215,7 @@ TEST_F(ModuleLoaderTest, BytesThatAreNotAModuleForThisProcessGiveClearErrors) {
     }
     EXPECT_CONTAINS(ErrorOf<ModuleFormatError>(cases[6].bytes), MachineName(otherMachine));
     EXPECT_TRUE(ModuleLoader::Loaded().empty());
-    EXPECT_TRUE(TypeRegistry::Instance().Modules().empty());
+    EXPECT_EQ(TypeRegistry::Instance().Modules(), modulesAtStart_);
     // The loader is still in working order.
     EXPECT_EQ(ModuleLoader::LoadFromBytes(module)->name, "GameFrame");
 }
@@ -257,7 +260,7 @@ TEST_F(ModuleLoaderTest, LibrariesThatAreNotProperModulesAreRefused) {
         EXPECT_CONTAINS(ErrorOf<ModuleLoadError>(bytes), message);  // a second try gets the same answer
     }
     EXPECT_TRUE(ModuleLoader::Loaded().empty());
-    EXPECT_TRUE(TypeRegistry::Instance().Modules().empty());
+    EXPECT_EQ(TypeRegistry::Instance().Modules(), modulesAtStart_);
 }
 
 TEST_F(ModuleLoaderTest, FailingRegistrationLeavesNothingRegistered) {
