@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,11 +14,18 @@
 #include <nlohmann/json.hpp>
 
 #include "../KovaTestSupport.h"
+#include "devserver/DevServer.h"
+#include "devserver/EventReceiver.h"
+#include "devserver/NtpResponder.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/PackagedResources.h"
 #include "engine/Preferences.h"
 #include "kovasdk/KovaSdkManager.h"
+#include "platform/analytics/AdjustClient.h"
+#include "platform/analytics/AnalyticsClient.h"
+#include "platform/analytics/AnalyticsSettings.h"
+#include "platform/analytics/GravityClient.h"
 #include "platform/jni/StandIn.h"
 #include "support/Files.h"
 #include "support/FrameTest.h"
@@ -79,10 +87,23 @@ protected:
         standin::ResetScenario();
         standin::ClearJournal();
         standin::SetCurrentActivityLocale("en-US");
+        events = &server.Emplace<devserver::EventReceiver>();
+        server.Start();
+        ntp.Start();
+        receiverEnv = std::make_unique<ScopedEnv>("LANTERN_ANALYTICS_RECEIVER", server.BaseUrl());
+        platform::analytics::AnalyticsSettings settings;
+        settings.adjust_url = server.BaseUrl();
+        settings.gravity_url = server.BaseUrl();
+        settings.ntp_server = ntp.Address();
+        settings.ntp_timeout_ms = 300;
+        platform::analytics::AnalyticsSettings::Set(settings);
     }
     void TearDown() override {
         EXPECT_TRUE(standin::AwaitIdle(10s));
         EXPECT_EQ(standin::DeliveryErrors(), json::array());
+        platform::analytics::AnalyticsClient::Shutdown(std::chrono::milliseconds(0));
+        platform::analytics::AdjustClient::Shutdown(std::chrono::milliseconds(0));
+        platform::analytics::GravityClient::Shutdown(std::chrono::milliseconds(0));
         FrameTest::TearDown();
         engine::PackagedResources::SetResourcesPath("");
         engine::Device::SetModel("");
@@ -135,7 +156,34 @@ protected:
 
     testsupport::TempDir data{"lantern-facade-data"};
     testsupport::TempDir resources{"lantern-facade-resources"};
+    // The facade's own warnings ("[KovaSDK] ...").
+    std::vector<std::string> KovaWarnings() const {
+        std::vector<std::string> out;
+        for (const auto& t : log.Texts(engine::LogType::Warning))
+            if (t.rfind("[KovaSDK] ", 0) == 0) out.push_back(t);
+        return out;
+    }
+    // Every analytics record the receiver holds, in arrival order, after delivering what is queued.
+    std::vector<json> AnalyticsRecords() {
+        EXPECT_EQ(platform::analytics::AnalyticsClient::FlushAndWait(std::chrono::seconds(5)), 0u);
+        std::vector<json> out;
+        for (const auto& event : events->Events("analytics"))
+            for (const auto& record : json::parse(event.body)["events"]) out.push_back(record);
+        return out;
+    }
+    // The track records of one event.
+    std::vector<json> Tracked(const std::string& event) {
+        std::vector<json> out;
+        for (auto& r : AnalyticsRecords())
+            if (r["type"] == "track" && r["event"] == event) out.push_back(r);
+        return out;
+    }
+
     testsupport::LogCapture log;
+    devserver::DevServer server;
+    devserver::EventReceiver* events = nullptr;
+    devserver::NtpResponder ntp;
+    std::unique_ptr<ScopedEnv> receiverEnv;
 };
 
 }  // namespace facadetest
