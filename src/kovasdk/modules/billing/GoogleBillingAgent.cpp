@@ -4,7 +4,7 @@
 #include "kovasdk/core/CallbackConverter.h"
 #include "kovasdk/core/NativeSdk.h"
 #include "kovasdk/modules/billing/OrderInfoBean.h"
-#include "platform/hotupdate/TypeRegistry.h"
+#include "kovasdk/modules/TesseraTypes.h"
 
 namespace KovaSDK::Modules::Billing {
 
@@ -29,12 +29,7 @@ void GoogleBillingAgent::GetProductDetails(const std::vector<std::string>& produ
 
 namespace {
 
-const bool kRegistered = [] {
-    platform::hotupdate::TypeRegistry::Instance().Register(
-        "Tessera", platform::hotupdate::TypeDefinition("KovaSDK.Modules.Billing.GoogleBillingAgent")
-                       .Constructor<GoogleBillingAgent>());
-    return true;
-}();
+const KovaSDK::Modules::TesseraType kType(KovaSDK::Modules::NewAgentType<GoogleBillingAgent>("KovaSDK.Modules.Billing.GoogleBillingAgent"));
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include "kovasdk/core/CallbackConverter.h"
 #include "kovasdk/core/NativeSdk.h"
 #include "kovasdk/modules/billing/OrderInfoBean.h"
-#include "platform/hotupdate/TypeRegistry.h"
+#include "kovasdk/modules/TesseraTypes.h"
 
 namespace KovaSDK::Modules::Billing {
 
@@ -23,12 +23,7 @@ void WeChatBillingAgent::Recover() {}
 
 namespace {
 
-const bool kRegistered = [] {
-    platform::hotupdate::TypeRegistry::Instance().Register(
-        "Tessera", platform::hotupdate::TypeDefinition("KovaSDK.Modules.Billing.WeChatBillingAgent")
-                       .Constructor<WeChatBillingAgent>());
-    return true;
-}();
+const KovaSDK::Modules::TesseraType kType(KovaSDK::Modules::NewAgentType<WeChatBillingAgent>("KovaSDK.Modules.Billing.WeChatBillingAgent"));
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "kovasdk/core/NativeSdk.h"
-#include "platform/hotupdate/TypeRegistry.h"
+#include "kovasdk/modules/TesseraTypes.h"
 
 namespace KovaSDK::Modules::CustomerService {
 
@@ -29,15 +29,8 @@ void FreshChatAgent::FAQ() { _kovaSDK.Call(NativeSdk::kShowCustomerServiceFAQs);
 
 namespace {
 
-const bool kRegistered = [] {
-    platform::hotupdate::TypeRegistry::Instance().Register(
-        "Tessera", platform::hotupdate::TypeDefinition("KovaSDK.Modules.CustomerService.FreshChatAgent")
-                       .Constructor<FreshChatAgent>()
-                       .Property("Instance", [] {
-                           return std::static_pointer_cast<platform::hotupdate::Reflectable>(FreshChatAgent::Instance());
-                       }));
-    return true;
-}();
+const KovaSDK::Modules::TesseraType kType(KovaSDK::Modules::NewAgentType<FreshChatAgent>("KovaSDK.Modules.CustomerService.FreshChatAgent").Property(
+    "Instance", [] { return std::static_pointer_cast<platform::hotupdate::Reflectable>(FreshChatAgent::Instance()); }));
 
 }  // namespace
 

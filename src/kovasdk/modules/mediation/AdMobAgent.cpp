@@ -2,7 +2,7 @@
 
 #include "kovasdk/core/CallbackConverter.h"
 #include "kovasdk/core/NativeSdk.h"
-#include "platform/hotupdate/TypeRegistry.h"
+#include "kovasdk/modules/TesseraTypes.h"
 
 namespace KovaSDK::Modules::Mediation {
 
@@ -46,13 +46,9 @@ void AdMobAgent::ShowRewardedInterstitialAd(Callback callback) {
 
 namespace {
 
-const bool kRegistered = [] {
-    platform::hotupdate::TypeRegistry::Instance().Register(
-        "Tessera", platform::hotupdate::TypeDefinition("KovaSDK.Modules.Mediation.AdMobAgent")
-                       .Property("Instance", [] { return std::static_pointer_cast<platform::hotupdate::Reflectable>(
-                                                     AdMobAgent::Instance()); }));
-    return true;
-}();
+// Instance only: the constructor is private.
+const KovaSDK::Modules::TesseraType kType(platform::hotupdate::TypeDefinition("KovaSDK.Modules.Mediation.AdMobAgent").Property(
+    "Instance", [] { return std::static_pointer_cast<platform::hotupdate::Reflectable>(AdMobAgent::Instance()); }));
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 #include "common/Error.h"
 #include "kovasdk/core/CallbackConverter.h"
 #include "kovasdk/core/NativeSdk.h"
-#include "platform/hotupdate/TypeRegistry.h"
+#include "kovasdk/modules/TesseraTypes.h"
 
 namespace KovaSDK::Modules::Mediation {
 
@@ -45,13 +45,9 @@ void AppLovinMaxAgent::ShowRewardedInterstitialAd(Callback /*callback*/) {
 
 namespace {
 
-const bool kRegistered = [] {
-    platform::hotupdate::TypeRegistry::Instance().Register(
-        "Tessera", platform::hotupdate::TypeDefinition("KovaSDK.Modules.Mediation.AppLovinMaxAgent")
-                       .Property("Instance", [] { return std::static_pointer_cast<platform::hotupdate::Reflectable>(
-                                                     AppLovinMaxAgent::Instance()); }));
-    return true;
-}();
+// Instance only: the constructor is private.
+const KovaSDK::Modules::TesseraType kType(platform::hotupdate::TypeDefinition("KovaSDK.Modules.Mediation.AppLovinMaxAgent").Property(
+    "Instance", [] { return std::static_pointer_cast<platform::hotupdate::Reflectable>(AppLovinMaxAgent::Instance()); }));
 
 }  // namespace
 

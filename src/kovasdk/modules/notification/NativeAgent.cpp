@@ -3,7 +3,7 @@
 #include "common/Error.h"
 #include "kovasdk/core/CallbackConverter.h"
 #include "kovasdk/core/NativeSdk.h"
-#include "platform/hotupdate/TypeRegistry.h"
+#include "kovasdk/modules/TesseraTypes.h"
 
 namespace KovaSDK::Modules::Notification {
 
@@ -21,12 +21,7 @@ void NativeAgent::GetPushToken(PushTokenCallback callback) {
 
 namespace {
 
-const bool kRegistered = [] {
-    platform::hotupdate::TypeRegistry::Instance().Register(
-        "Tessera", platform::hotupdate::TypeDefinition("KovaSDK.Modules.Notification.NativeAgent")
-                       .Constructor<NativeAgent>());
-    return true;
-}();
+const KovaSDK::Modules::TesseraType kType(KovaSDK::Modules::NewAgentType<NativeAgent>("KovaSDK.Modules.Notification.NativeAgent"));
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 
 #include "kovasdk/core/CallbackConverter.h"
 #include "kovasdk/core/NativeSdk.h"
-#include "platform/hotupdate/TypeRegistry.h"
+#include "kovasdk/modules/TesseraTypes.h"
 
 namespace KovaSDK::Modules::Questionnaire {
 namespace {
@@ -38,12 +38,7 @@ void SurveyMonkeyAgent::StartSurvey(const std::string& code, Callback callback) 
 
 namespace {
 
-const bool kRegistered = [] {
-    platform::hotupdate::TypeRegistry::Instance().Register(
-        "Tessera", platform::hotupdate::TypeDefinition("KovaSDK.Modules.Questionnaire.SurveyMonkeyAgent")
-                       .Constructor<SurveyMonkeyAgent>());
-    return true;
-}();
+const KovaSDK::Modules::TesseraType kType(KovaSDK::Modules::NewAgentType<SurveyMonkeyAgent>("KovaSDK.Modules.Questionnaire.SurveyMonkeyAgent"));
 
 }  // namespace
 
