@@ -1,5 +1,6 @@
 #include "kovasdk/KovaSdkManager.h"
 
+#include <atomic>
 #include <ctime>
 #include <exception>
 #include <sstream>
@@ -250,11 +251,18 @@ void KovaSdkManager::InitSDK(TextCallback onSuccess, TextCallback onFailed) {
     model.SetUserProtocolURL(settings.KOVA_USER_PROTOCOL_URL);
     model.SetPrivacyProtocolURL(settings.KOVA_PRIVACY_PROTOCOL_URL);
     auto shared = m_Shared;
-    tessera::Init(model, [shared, onSuccess = std::move(onSuccess), onFailed = std::move(onFailed)](const InitResult& r) {
-        if (!shared->Alive()) return;
-        if (Succeeded(r)) Call(onSuccess, MessageOf(r));
-        else Call(onFailed, MessageOf(r));
-    });
+    // An error of the native call itself ends Init without its callback: it becomes the failure answer.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    try {
+        tessera::Init(model, [shared, answered, onSuccess, onFailed](const InitResult& r) {
+            if (answered->exchange(true) || !shared->Alive()) return;
+            if (Succeeded(r)) Call(onSuccess, MessageOf(r));
+            else Call(onFailed, MessageOf(r));
+        });
+    } catch (const std::exception& e) {
+        Log::Error(std::string("[KovaSDK] InitSDK: ") + e.what());
+        if (!answered->exchange(true)) Call(onFailed, e.what());
+    }
 }
 
 // ---- account

@@ -51,7 +51,6 @@ TEST_F(FacadeTest, TrackWithoutPropertiesSendsExactlyTheSevenFixedOnes) {
     InitOk();
     Sdk().SetRoleName("Hero");
     Sdk().SetPlatformId("42");
-    log.Clear();
     Sdk().TDAnalyticsTrack("e");
     auto records = Tracked("e");
     ASSERT_EQ(records.size(), 1u);
@@ -145,7 +144,17 @@ TEST_F(FacadeTest, AttributionRelaysShareTheDefaultDictionaryAndOnlyLogTheirErro
     log.Clear();
     Sdk().AdjustTrack("open", "tok1");
     Sdk().AdjustTrack("open", "tok1");
-    EXPECT_EQ(platform::analytics::AdjustClient::FlushAndWait(std::chrono::seconds(5)), 0u);
+    platform::analytics::AdjustClient::Flush();
+    auto adjustRecords = [&] {
+        std::size_t n = 0;
+        for (const auto& event : events->Events("adjust")) {
+            json body = json::parse(event.body);
+            for (const auto& record : body["records"]) n += record.value("kind", "") == "start" ? 0 : 1;
+        }
+        return n;
+    };
+    EXPECT_TRUE(TickUntil([&] { return adjustRecords() >= 2; }, 10));
+    EXPECT_EQ(adjustRecords(), 2u);
     EXPECT_EQ(LinesWith("AdjustTrack: evenName:open  eventToken:tok1").size(), 2u);
     EXPECT_TRUE(LinesWith(" failed: ").empty()) << LinesWith(" failed: ")[0];
 

@@ -29,13 +29,13 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
-struct Run {
+struct ProgramRun {
     int exitCode = -1;  // -1: killed by a signal or timed out
     std::string out, err;
 };
 
 // Runs the program with extra environment entries; stdout and stderr apart. Killed after the time-out.
-Run RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
                std::chrono::seconds timeout = std::chrono::seconds(90)) {
     int outPipe[2], errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) std::abort();
@@ -57,7 +57,7 @@ Run RunProgram(const std::vector<std::string>& args, const std::vector<std::stri
     posix_spawn_file_actions_destroy(&actions);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
-    Run run;
+    ProgramRun run;
     if (rc != 0) {
         ADD_FAILURE() << "cannot start " << args[0];
         return run;
@@ -146,7 +146,7 @@ TEST_P(FacadeAppTest, TheRoadSendsItsStepsAndTheGameToursTheFacadeWithoutSecrets
     std::vector<std::string> args{LANTERN_TEST_LAUNCHER, "--data-dir", data.Str(), "--headless",
                                   "--accept-privacy", "--exit-after-game", "--verbose"};
     if (remote) args.push_back("--remote");
-    Run run = RunProgram(args, {"LANTERN_ANALYTICS_RECEIVER=" + server.BaseUrl()});
+    ProgramRun run = RunProgram(args, {"LANTERN_ANALYTICS_RECEIVER=" + server.BaseUrl()});
     ASSERT_EQ(run.exitCode, 0) << "stdout:\n" << run.out << "\nstderr:\n" << run.err;
     const std::string console = run.out + run.err;
     EXPECT_TRUE(Contains(console, "lantern-launcher: the game quit with code 0")) << console;

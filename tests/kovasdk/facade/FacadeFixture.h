@@ -2,6 +2,7 @@
 // The facade over the real SDK layer: the real JVM with the native SDK stand-in, a resources folder with the
 // app's module configuration and test SDK settings, a fresh data folder and log capture.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -100,6 +101,8 @@ protected:
     }
     void TearDown() override {
         EXPECT_TRUE(standin::AwaitIdle(10s));
+        if (HasFailure())
+            for (const auto& line : log.Lines()) std::fprintf(stderr, "log: %s\n", line.text.c_str());
         EXPECT_EQ(standin::DeliveryErrors(), json::array());
         platform::analytics::AnalyticsClient::Shutdown(std::chrono::milliseconds(0));
         platform::analytics::AdjustClient::Shutdown(std::chrono::milliseconds(0));
@@ -163,20 +166,29 @@ protected:
             if (t.rfind("[KovaSDK] ", 0) == 0) out.push_back(t);
         return out;
     }
-    // Every analytics record the receiver holds, in arrival order, after delivering what is queued.
-    std::vector<json> AnalyticsRecords() {
-        EXPECT_EQ(platform::analytics::AnalyticsClient::FlushAndWait(std::chrono::seconds(5)), 0u);
+    // Every analytics record the receiver holds, in arrival order.
+    std::vector<json> AnalyticsRecords() const {
         std::vector<json> out;
-        for (const auto& event : events->Events("analytics"))
-            for (const auto& record : json::parse(event.body)["events"]) out.push_back(record);
+        for (const auto& event : events->Events("analytics")) {
+            json body = json::parse(event.body);
+            for (const auto& record : body["events"]) out.push_back(record);
+        }
         return out;
     }
-    // The track records of one event.
-    std::vector<json> Tracked(const std::string& event) {
-        std::vector<json> out;
-        for (auto& r : AnalyticsRecords())
-            if (r["type"] == "track" && r["event"] == event) out.push_back(r);
-        return out;
+    // The track records of one event, once `count` of them have arrived (records reach the queue on the
+    // client's own thread: flush until they are in), or what came within 10 s.
+    std::vector<json> Tracked(const std::string& event, std::size_t count = 1) const {
+        auto matching = [&] {
+            std::vector<json> out;
+            for (auto& r : AnalyticsRecords())
+                if (r["type"] == "track" && r["event"] == event) out.push_back(r);
+            return out;
+        };
+        kovatest::Eventually([&] {
+            platform::analytics::AnalyticsClient::FlushAndWait(std::chrono::milliseconds(200));
+            return matching().size() >= count;
+        });
+        return matching();
     }
 
     testsupport::LogCapture log;

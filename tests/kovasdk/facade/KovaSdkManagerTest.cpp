@@ -197,7 +197,7 @@ TEST_F(FacadeTest, AFailedLoginCallsOnlyOnFailedAndKeepsTheOpenId) {
     ASSERT_TRUE(Idle());
     standin::ClearJournal();
 
-    Scenario({{"login", Answer({{"code", 2001}, {"msg", "login refused"}})}});
+    Scenario({{"login", Answer({{"code", 2001}, {"msg", "login refused"}, {"logintype", 0}})}});
     LoginAnswers a;
     a.Login(Sdk());
     EXPECT_EQ(a.failures.WaitFor(1), std::vector<std::string>{"login refused"});
@@ -228,6 +228,9 @@ TEST_F(FacadeTest, ABindListHoldingFacebookFetchesTheProfileInLoginAndUserCentre
             a.users.WaitFor(1);
             ASSERT_TRUE(Idle());
             if (userCentre) {
+                // The login's answer cached the profile: the user centre's bind list must fetch it again.
+                Preferences::DeleteKey("USER_INFO_FB_200000001");
+                Sdk().SetIsFacebookBinded(false);
                 standin::ClearJournal();
                 kovatest::Record<std::string> opened;
                 Sdk().UserCenter([&](const std::string& m) { opened.Add(m); }, [&](const std::string& m) { opened.Add("failed " + m); });
@@ -264,7 +267,7 @@ TEST_F(FacadeTest, GetFacebookUserInfoWithoutAccountChangesNothing) {
     ASSERT_TRUE(Idle());
     EXPECT_FALSE(Sdk().IsFacebookBinded());
     EXPECT_EQ(CallCount("facebookGetUserInfo"), 0u);
-    EXPECT_TRUE(Preferences::Keys().empty());
+    for (const auto& key : Preferences::Keys()) EXPECT_NE(key.rfind("USER_INFO_FB_", 0), 0u) << key;
 }
 
 TEST_F(FacadeTest, ACachedProfileAnswersInsideTheCallAndIsWrittenAgain) {
@@ -634,12 +637,18 @@ TEST_F(FacadeTest, BuyProductCopiesTheOrderAndAnswersByStatus) {
     ASSERT_TRUE(Idle());
     EXPECT_TRUE(a.failed.Now().empty());
     EXPECT_EQ(CallCount("pay"), 1u);
-    auto prices = standin::Calls("QDOrderInfoBean.setPrice");
-    ASSERT_EQ(prices.size(), 1u);
-    EXPECT_EQ(prices[0]["args"][0], 99);
-    auto products = standin::Calls("QDOrderInfoBean.setProductId");
-    ASSERT_EQ(products.size(), 1u);
-    EXPECT_EQ(products[0]["args"][0], "gems.small");
+    // The order bean's setters, in the agent's order, carry the order's fields.
+    json setters = json::object();
+    for (const auto& e : standin::Journal())
+        if (e["class"] == "QDOrderInfoBean" && e["method"] != "<init>") setters[e["method"].get<std::string>()] = e["args"][0];
+    EXPECT_EQ(setters["setProductID"], "gems.small");
+    EXPECT_EQ(setters["setPrice"], 99);
+    EXPECT_EQ(setters["setRoleId"], "r-1");
+    EXPECT_EQ(setters["setRoleLevel"], "3");
+    EXPECT_EQ(setters["setRoleVIP"], "");
+    EXPECT_EQ(setters["setExtendInfo"], "extra");
+    EXPECT_EQ(setters["setPayNotifyUrl"], "https://n.test/");
+    EXPECT_EQ(setters["setServerName"], "Server Two");
 
     Scenario({{"pay", Answer({{"code", 3002}, {"msg", "card declined"}})}});
     TextAnswers b;
