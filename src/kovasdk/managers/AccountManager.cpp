@@ -19,9 +19,11 @@ using KovaSDK::Enums::AuthAgents;
 namespace RuntimeResult = KovaSDK::Core::Runtime::Bean::Result;
 
 AccountManager::AccountManager()
-    : _analytics(KovaSDK::Modules::Analytics::AnalyticsAgentFactory::GetInstance()), _kovaSDK(NativeSdk::Instance()) {}
+    : _analytics(KovaSDK::Modules::Analytics::AnalyticsAgentFactory::GetInstance()),
+      _kovaSDK(NativeSdk::Instance()) {}
 
-BaseAccountManager::LoginCallback AccountManager::SetupAnalyticsWrapper(LoginCallback callback, bool isSetOpenId) const {
+BaseAccountManager::LoginCallback AccountManager::SetupAnalyticsWrapper(LoginCallback callback,
+                                                                 bool isSetOpenId) const {
     if (!callback) throw foundation::ArgumentMissingError("AccountManager: a login callback is required");
     return [callback = std::move(callback), isSetOpenId, analytics = _analytics](const LoginResult& r) {
         callback(r);

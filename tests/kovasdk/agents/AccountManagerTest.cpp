@@ -7,10 +7,12 @@
 #include "AgentTestSupport.h"
 #include "KovaTestSupport.h"
 #include "RecordingAnalytics.h"
+#include "ReceiverFixture.h"
 #include "common/Error.h"
 #include "engine/Log.h"
 #include "kovasdk/managers/AccountManager.h"
 #include "kovasdk/modules/TesseraTypes.h"
+#include "kovasdk/modules/analytics/ThinkingDataAgent.h"
 #include "support/LogCapture.h"
 
 using KovaSDK::Bean::Role;
@@ -222,4 +224,52 @@ TEST_F(AccountManagerTest, ConstructorReadsTheConfigurationAndTheSdk) {
     EXPECT_EQ(standin::Calls("getInstance").size(), 1u);
     std::filesystem::remove(resources_.Path() / "ModuleConfigOverseasAndroid.json");
     EXPECT_THROW(AccountManager(), foundation::NullReferenceError);
+}
+
+namespace {
+
+class AccountManagerReceiverTest : public agenttest::ReceiverTest {};
+
+}  // namespace
+
+// The four super properties reach the analytics receiver on the next event, from a failed login too.
+TEST_F(AccountManagerReceiverTest, LoginSuperPropertiesArriveWithTheNextEvent) {
+    Configure({{"Analytics", {ThinkingData({{"app-login", false}}, server_.BaseUrl())}}});
+    AccountManager manager;
+    auto analytics = KovaSDK::Modules::Analytics::ThinkingDataAgent::Instance();
+    struct Case {
+        const char* name;
+        json scenario;
+        json expected;  // kova_login_way, kova_open_id
+    };
+    const std::vector<Case> cases = {
+        {"success", nullptr, {"Tourist", "200000001"}},
+        {"failed", json::parse(R"({"methods": {"login": {"answers": [{"answer": {"code": 2005, "logintype": 6,
+                                   "result": {"account": 300000009}}}]}}})"),
+         {"Google", "300000009"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.scenario.is_null()) standin::ResetScenario();
+        else standin::LoadScenario(c.scenario);
+        kovatest::Record<int> got;
+        manager.Login([&](const LoginResult&) { got.Add(1); }, true);
+        ASSERT_EQ(got.WaitFor(1).size(), 1u);
+        ASSERT_TRUE(standin::AwaitIdle(std::chrono::seconds(10)));
+        common::Dictionary props{{"case", c.name}};
+        analytics->Track("after_login", &props);
+    }
+    EXPECT_EQ(platform::analytics::AnalyticsClient::FlushAndWait(std::chrono::seconds(5)), 0u);
+    std::vector<json> seen;
+    for (const auto& r : AnalyticsRecords("app-login"))
+        if (r["event"] == "after_login") seen.push_back(r["properties"]);
+    ASSERT_EQ(seen.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(seen[i]["case"], cases[i].name);
+        EXPECT_EQ(seen[i]["kova_login_way"], cases[i].expected[0]);
+        EXPECT_EQ(seen[i]["kova_open_id"], cases[i].expected[1]);
+        EXPECT_EQ(seen[i]["kova_version"], "3.0.18");
+        EXPECT_EQ(seen[i]["open_id"], "");
+    }
 }

@@ -8,10 +8,16 @@
 #include "AgentTestSupport.h"
 #include "KovaTestSupport.h"
 #include "RecordingAnalytics.h"
+#include "ReceiverFixture.h"
 #include "common/Error.h"
 #include "engine/Log.h"
 #include "kovasdk/modules/TesseraTypes.h"
+#include "kovasdk/modules/analytics/ThinkingDataAgent.h"
+#include "kovasdk/modules/attribution/AdjustAgent.h"
 #include "kovasdk/modules/billing/GoogleBillingAgent.h"
+#include "kovasdk/modules/customerservice/FreshChatAgent.h"
+#include "kovasdk/modules/notification/NativeAgent.h"
+#include "kovasdk/modules/questionnaire/SurveyMonkeyAgent.h"
 #include "kovasdk/modules/mediation/AdMobAgent.h"
 #include "kovasdk/tessera/TesseraWrapper.h"
 #include "platform/jni/Errors.h"
@@ -238,4 +244,74 @@ TEST_F(TesseraWrapperTest, EmptyCallbackIsRefusedBeforeAnythingIsBuilt) {
 TEST(TesseraWrapper, VersionAndAppModelTextForm) {
     EXPECT_EQ(TesseraWrapper::GetVersion(), "3.0.18");
     EXPECT_EQ(TestApp().ToString(), "KovaSDK.Models.AppModel");
+}
+
+namespace {
+
+class TesseraWrapperAgentsTest : public agenttest::ReceiverTest {
+protected:
+    std::vector<Answer> RunInit() {
+        bool returned = false;
+        kovatest::Record<Answer> got;
+        TesseraWrapper::Init(TestApp(), [&](const InitResult& r) { got.Add({r, "", !returned}); });
+        returned = true;
+        got.WaitFor(1);
+        EXPECT_TRUE(standin::AwaitIdle(std::chrono::seconds(10)));
+        return got.Now();
+    }
+};
+
+}  // namespace
+
+// Adjust refuses an empty Facebook app id inside its shared instance's creation: the innermost message,
+// the analytics agent in place, every later field empty, no native init.
+TEST_F(TesseraWrapperAgentsTest, AdjustWithEmptyFacebookAppIdFailsTheBuildUp) {
+    Configure({{"Analytics", {ThinkingData({{"app-boot", false}}, server_.BaseUrl())}},
+               {"Attribution", {{{"name", "Adjust"}, {"params", {{"app_token", "tok-1234"}, {"facebook_app_id", ""}}}}}},
+               {"Mediation", {{{"name", "AdMob"}}}},
+               {"Billing", {{{"name", "GoogleBilling"}}}},
+               {"Notification", {{{"name", "Native"}}}}});
+    testsupport::LogCapture log;
+    auto answers = RunInit();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(answers[0].beforeReturn);
+    EXPECT_EQ(answers[0].result.Status()->Code(), 9);
+    EXPECT_EQ(answers[0].result.Status()->Message(), "facebookAppID for adjust must be set.");
+    auto errors = log.Texts(engine::LogType::Error);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "SDK initialization failed: facebookAppID for adjust must be set.");
+    EXPECT_EQ(TesseraWrapper::Analytics(),
+              std::static_pointer_cast<KovaSDK::Tessera::Agents::Analytics>(
+                  KovaSDK::Modules::Analytics::ThinkingDataAgent::Instance()));
+    EXPECT_FALSE(TesseraWrapper::Attribution());
+    EXPECT_FALSE(TesseraWrapper::Mediation());
+    EXPECT_FALSE(TesseraWrapper::BaseBillingAgent());
+    EXPECT_FALSE(TesseraWrapper::AccountManager());
+    EXPECT_FALSE(TesseraWrapper::Notification());
+    EXPECT_EQ(standin::Calls("init"), json::array());
+}
+
+// The configuration the build ships makes every agent it lists, and the analytics events reach the
+// receiver named by LANTERN_ANALYTICS_RECEIVER.
+TEST_F(TesseraWrapperAgentsTest, ShippedConfigurationBuildsEveryAgent) {
+    engine::PackagedResources::SetResourcesPath(LANTERN_SHIPPED_RESOURCES);
+    ASSERT_EQ(setenv("LANTERN_ANALYTICS_RECEIVER", server_.BaseUrl().c_str(), 1), 0);
+    auto answers = RunInit();
+    unsetenv("LANTERN_ANALYTICS_RECEIVER");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].result.Status()->Code(), 1);
+    EXPECT_EQ(standin::Calls("init").size(), 1u);
+    using namespace KovaSDK::Modules;
+    EXPECT_TRUE(std::dynamic_pointer_cast<Analytics::ThinkingDataAgent>(TesseraWrapper::Analytics()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Attribution::AdjustAgent>(TesseraWrapper::Attribution()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Mediation::AdMobAgent>(TesseraWrapper::Mediation()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Billing::GoogleBillingAgent>(TesseraWrapper::BaseBillingAgent()));
+    EXPECT_TRUE(TesseraWrapper::AccountManager());
+    EXPECT_TRUE(std::dynamic_pointer_cast<CustomerService::FreshChatAgent>(TesseraWrapper::CustomerService()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<Questionnaire::SurveyMonkeyAgent>(TesseraWrapper::Questionnaire()));
+    EXPECT_FALSE(TesseraWrapper::Share());
+    EXPECT_TRUE(std::dynamic_pointer_cast<Notification::NativeAgent>(TesseraWrapper::Notification()));
+    EXPECT_FALSE(TesseraWrapper::RelationalChainAgent());
+    EXPECT_EQ(platform::analytics::AnalyticsClient::FlushAndWait(std::chrono::seconds(5)), 0u);
+    EXPECT_FALSE(Bodies("analytics").empty());
 }

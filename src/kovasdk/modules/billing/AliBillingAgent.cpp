@@ -23,7 +23,8 @@ void AliBillingAgent::Recover() { throw foundation::NotImplementedError("AliBill
 
 namespace {
 
-const KovaSDK::Modules::TesseraType kType(KovaSDK::Modules::NewAgentType<AliBillingAgent>("KovaSDK.Modules.Billing.AliBillingAgent"));
+const KovaSDK::Modules::TesseraType kType(
+    KovaSDK::Modules::NewAgentType<AliBillingAgent>("KovaSDK.Modules.Billing.AliBillingAgent"));
 
 }  // namespace
 

@@ -29,7 +29,8 @@ void GoogleBillingAgent::GetProductDetails(const std::vector<std::string>& produ
 
 namespace {
 
-const KovaSDK::Modules::TesseraType kType(KovaSDK::Modules::NewAgentType<GoogleBillingAgent>("KovaSDK.Modules.Billing.GoogleBillingAgent"));
+const KovaSDK::Modules::TesseraType kType(
+    KovaSDK::Modules::NewAgentType<GoogleBillingAgent>("KovaSDK.Modules.Billing.GoogleBillingAgent"));
 
 }  // namespace
 

@@ -23,7 +23,8 @@ void WeChatBillingAgent::Recover() {}
 
 namespace {
 
-const KovaSDK::Modules::TesseraType kType(KovaSDK::Modules::NewAgentType<WeChatBillingAgent>("KovaSDK.Modules.Billing.WeChatBillingAgent"));
+const KovaSDK::Modules::TesseraType kType(
+    KovaSDK::Modules::NewAgentType<WeChatBillingAgent>("KovaSDK.Modules.Billing.WeChatBillingAgent"));
 
 }  // namespace
 

@@ -29,8 +29,11 @@ void FreshChatAgent::FAQ() { _kovaSDK.Call(NativeSdk::kShowCustomerServiceFAQs);
 
 namespace {
 
-const KovaSDK::Modules::TesseraType kType(KovaSDK::Modules::NewAgentType<FreshChatAgent>("KovaSDK.Modules.CustomerService.FreshChatAgent").Property(
-    "Instance", [] { return std::static_pointer_cast<platform::hotupdate::Reflectable>(FreshChatAgent::Instance()); }));
+const KovaSDK::Modules::TesseraType kType(
+    KovaSDK::Modules::NewAgentType<FreshChatAgent>("KovaSDK.Modules.CustomerService.FreshChatAgent")
+        .Property("Instance", [] {
+            return std::static_pointer_cast<platform::hotupdate::Reflectable>(FreshChatAgent::Instance());
+        }));
 
 }  // namespace
 

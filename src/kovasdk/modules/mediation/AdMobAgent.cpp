@@ -47,8 +47,10 @@ void AdMobAgent::ShowRewardedInterstitialAd(Callback callback) {
 namespace {
 
 // Instance only: the constructor is private.
-const KovaSDK::Modules::TesseraType kType(platform::hotupdate::TypeDefinition("KovaSDK.Modules.Mediation.AdMobAgent").Property(
-    "Instance", [] { return std::static_pointer_cast<platform::hotupdate::Reflectable>(AdMobAgent::Instance()); }));
+const KovaSDK::Modules::TesseraType kType(
+    platform::hotupdate::TypeDefinition("KovaSDK.Modules.Mediation.AdMobAgent").Property("Instance", [] {
+        return std::static_pointer_cast<platform::hotupdate::Reflectable>(AdMobAgent::Instance());
+    }));
 
 }  // namespace
 

@@ -46,8 +46,10 @@ void AppLovinMaxAgent::ShowRewardedInterstitialAd(Callback /*callback*/) {
 namespace {
 
 // Instance only: the constructor is private.
-const KovaSDK::Modules::TesseraType kType(platform::hotupdate::TypeDefinition("KovaSDK.Modules.Mediation.AppLovinMaxAgent").Property(
-    "Instance", [] { return std::static_pointer_cast<platform::hotupdate::Reflectable>(AppLovinMaxAgent::Instance()); }));
+const KovaSDK::Modules::TesseraType kType(
+    platform::hotupdate::TypeDefinition("KovaSDK.Modules.Mediation.AppLovinMaxAgent").Property("Instance", [] {
+        return std::static_pointer_cast<platform::hotupdate::Reflectable>(AppLovinMaxAgent::Instance());
+    }));
 
 }  // namespace
 

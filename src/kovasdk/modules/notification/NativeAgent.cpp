@@ -21,7 +21,8 @@ void NativeAgent::GetPushToken(PushTokenCallback callback) {
 
 namespace {
 
-const KovaSDK::Modules::TesseraType kType(KovaSDK::Modules::NewAgentType<NativeAgent>("KovaSDK.Modules.Notification.NativeAgent"));
+const KovaSDK::Modules::TesseraType kType(
+    KovaSDK::Modules::NewAgentType<NativeAgent>("KovaSDK.Modules.Notification.NativeAgent"));
 
 }  // namespace
 

@@ -38,7 +38,8 @@ void SurveyMonkeyAgent::StartSurvey(const std::string& code, Callback callback) 
 
 namespace {
 
-const KovaSDK::Modules::TesseraType kType(KovaSDK::Modules::NewAgentType<SurveyMonkeyAgent>("KovaSDK.Modules.Questionnaire.SurveyMonkeyAgent"));
+const KovaSDK::Modules::TesseraType kType(
+    KovaSDK::Modules::NewAgentType<SurveyMonkeyAgent>("KovaSDK.Modules.Questionnaire.SurveyMonkeyAgent"));
 
 }  // namespace
 
