@@ -217,8 +217,8 @@ static int RunLauncher(Options& options) {
             std::printf("lantern-launcher: the game quit with code %d\n", *code);
             exitCode = *code;
         } else {
-            std::printf("lantern-launcher: the game did not quit %s (state: %s)\n",
-                        gameTimedOut ? "within 30 s" : "before the frames ran out", handOver.LastState().c_str());
+            std::printf("lantern-launcher: the game did not quit %s\n",
+                        gameTimedOut ? "within 30 s" : "before the frames ran out");
             exitCode = 1;
         }
     }

@@ -192,3 +192,48 @@ INSTANTIATE_TEST_SUITE_P(Roads, FacadeAppTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Remote" : "Packaged"; });
 
 }  // namespace
+
+namespace {
+
+// --exit-after-game when the game quits late or never.
+TEST(FacadeAppExit, TheGameQuitsAfterItsTourTimeOutOrTheLauncherGivesUp) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        json scenario;  // null: the stand-in's default
+        int exitCode;
+        const char* console;
+        const char* logLine;  // in the decoded log, "" for none
+    };
+    const Case cases[] = {
+        {"a login that is never answered",
+         {"--accept-privacy"},
+         {{"inherit_default", true}, {"methods", {{"login", {{"no_answer", true}}}}}},
+         0,
+         "lantern-launcher: the game quit with code 0",
+         "GameMain: facade tour finished: 8 answers, 1 missing"},
+        {"frames end first", {"--accept-privacy", "--frames", "3"}, nullptr, 1,
+         "lantern-launcher: the game did not quit before the frames ran out", ""},
+        {"consent never given", {}, nullptr, 1, "lantern-launcher: the game did not quit within 30 s", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir data{"lantern-facade-exit"};
+        std::vector<std::string> args{LANTERN_TEST_LAUNCHER, "--data-dir", data.Str(), "--headless", "--exit-after-game"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<std::string> env;
+        if (!c.scenario.is_null()) {
+            testsupport::WriteBytes(data.Path() / "scenario.json", c.scenario.dump());
+            env.push_back("LANTERN_KOVA_SCENARIO=" + (data.Path() / "scenario.json").string());
+        }
+        auto started = std::chrono::steady_clock::now();
+        ProgramRun run = RunProgram(args, env);
+        auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        EXPECT_TRUE(Contains(run.out + run.err, c.console)) << run.out << run.err;
+        if (*c.logLine) EXPECT_TRUE(Contains(DecodedLogs(data.Path()), c.logLine));
+        if (std::string(c.name) == "consent never given") EXPECT_GE(took, std::chrono::seconds(30));
+    }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "common/Utf.h"
 #include "engine/Scenes.h"
 #include "gantry/SdkManager.h"
+#include "kovasdk/tessera/TesseraWrapper.h"
 
 namespace {
 
@@ -598,6 +599,23 @@ TEST_F(FacadeTest, InterstitialAdPassesCodesAndAnUnreadableAnswerAsTheBridgeMake
     AdAnswers b;
     Sdk().ShowInterstitialAd(b.Callback());
     EXPECT_EQ(b.events.WaitFor(1), (std::vector<std::pair<int, std::string>>{{6, "Data parse error"}}));
+}
+
+// An ad agent whose answers carry no status (the native bridge always gives one, so it is put in place).
+class StatuslessAds : public KovaSDK::Modules::Mediation::BaseMediationAgent {
+public:
+    void ShowRewardedAd(const std::string&, Callback callback) override { callback(KovaSDK::Bean::Result::ShowAdResult()); }
+    void ShowInterstitialAd(Callback callback) override { callback(KovaSDK::Bean::Result::ShowAdResult()); }
+    void ShowRewardedInterstitialAd(Callback callback) override { callback(KovaSDK::Bean::Result::ShowAdResult()); }
+};
+
+TEST_F(FacadeTest, AnAdAnswerWithoutStatusBecomesSdkError) {
+    InitOk();
+    KovaSDK::Tessera::TesseraWrapper::SetMediation(std::make_shared<StatuslessAds>());
+    AdAnswers a;
+    Sdk().ShowRewardAd("p", a.Callback());
+    Sdk().ShowInterstitialAd(a.Callback());
+    EXPECT_EQ(a.events.Now(), (std::vector<std::pair<int, std::string>>{{-1, "SdkError"}, {-1, "SdkError"}}));
 }
 
 TEST_F(FacadeTest, AdsWithoutMediationAgentOnlyWarn) {
