@@ -114,7 +114,7 @@ private:
     std::string _platformId;
     std::string _roleName;
     std::string _roleId;
-    std::string _sectionId;
+    [[maybe_unused]] std::string _sectionId;
     std::string _serverId;
     std::int64_t _roleCreateTime = 0;
     std::string _userId;
