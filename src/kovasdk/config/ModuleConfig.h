@@ -7,8 +7,10 @@
 // keeps the default (an empty list, no name, "Tessera", an empty params object); a JSON null list or
 // entry is kept as none. Text that is not JSON, or a value of the wrong type, is an engine::SettingsError.
 // Nothing is cached: every call reads the resource again. Any thread.
+#include <concepts>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -74,7 +76,15 @@ public:
     }
 };
 
-LANTERN_SETTINGS(ModuleConfig::Agent, Name, Paths, AssemblyDefinition, Params)
+// An entry is read by its JSON keys.
+template <class C, class V>
+    requires std::same_as<std::remove_const_t<C>, ModuleConfig::Agent>
+void LanternSettingsFields(C& agent, V&& visit) {
+    visit("name", agent.Name);
+    visit("paths", agent.Paths);
+    visit("AssemblyDefinition", agent.AssemblyDefinition);
+    visit("params", agent.Params);
+}
 LANTERN_SETTINGS(ModuleConfig::Module, Analytics, Attribution, Authentication, Billing, Mediation, Questionnaire,
                  Share, Notification, CustomerService, RelationalChain)
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -98,7 +99,7 @@ class TesseraWrapperTest : public agenttest::ConfiguredTest {
 protected:
     // Runs Init; the answers, and whether each came before Init returned.
     std::vector<Answer> RunInit(std::size_t expected = 1) {
-        bool returned = false;
+        std::atomic<bool> returned = false;
         kovatest::Record<Answer> got;
         TesseraWrapper::Init(TestApp(), [&](const InitResult& r) {
             got.Add({r, agenttest::JavaThreadName(), !returned});
@@ -251,7 +252,7 @@ namespace {
 class TesseraWrapperAgentsTest : public agenttest::ReceiverTest {
 protected:
     std::vector<Answer> RunInit() {
-        bool returned = false;
+        std::atomic<bool> returned = false;
         kovatest::Record<Answer> got;
         TesseraWrapper::Init(TestApp(), [&](const InitResult& r) { got.Add({r, "", !returned}); });
         returned = true;

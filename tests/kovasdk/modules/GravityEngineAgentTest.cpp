@@ -184,13 +184,9 @@ TEST_F(GravityEngineAgentTest, FailedInitialisationKeepsTrackingOffUntilOneSucce
     events_->SetAnswer("gravity-user", 200, R"({"ok": true})");
     Identify(*agent, common::Dictionary{}, log);
     ASSERT_TRUE(GravityEngineAgent::IsReady.load());
-    // onSuccess flushed the client before readiness: both binds are on their way without another Flush.
-    EXPECT_TRUE(TickUntil(
-        [&] {
-            return Types(Records("gravity")) == std::vector<std::string>{"bind", "bind"};
-        },
-        10))
-        << Types(Records("gravity")).size();
+    // onSuccess flushed the client: the bind kept since the failed attempt goes out well before the client's own
+    // 2 s batching delay.
+    EXPECT_TRUE(TickUntil([&] { return !Records("gravity").empty(); }, 1.0));
     agent->Track("after", "ignored", &props);
     auto records = Delivered(3);
     ASSERT_EQ(Types(records), (std::vector<std::string>{"bind", "bind", "track"}));

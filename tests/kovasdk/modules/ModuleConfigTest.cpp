@@ -44,11 +44,12 @@ TEST_F(ModuleConfigTest, ReadsEntriesWithDefaultsCaseInsensitiveKeysAndParamsAsJ
     EXPECT_TRUE(module->Mediation->empty()) << "an absent key is an empty list";
 }
 
-TEST_F(ModuleConfigTest, EntryWithoutNameHasNone) {
-    Configure(R"({"Billing": [{}]})");
+TEST_F(ModuleConfigTest, ExactKeyWinsAndAnEntryWithoutNameHasNone) {
+    Configure(R"({"Billing": [{"NAME": "Other", "name": "Exact"}, {}]})");
     auto module = ModuleConfig::Load();
     ASSERT_TRUE(module);
-    EXPECT_FALSE(module->Billing->at(0)->Name);
+    EXPECT_EQ(module->Billing->at(0)->Name, "Exact");
+    EXPECT_FALSE(module->Billing->at(1)->Name);
 }
 
 TEST_F(ModuleConfigTest, MissingResourceLogsAndGivesNone) {
@@ -76,7 +77,7 @@ TEST_F(ModuleConfigTest, BrokenTextOrWrongTypesAreReadingErrors) {
     const Case cases[] = {
         {"not JSON", R"({"Billing": [)", ""},
         {"list of the wrong type", R"({"Billing": "GoogleBilling"})", "Billing"},
-        {"name of the wrong type", R"({"Billing": [{"name": 3}]})", "Billing[0].Name"},
+        {"name of the wrong type", R"({"Billing": [{"name": 3}]})", "Billing[0].name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -48,7 +48,7 @@ void ThinkingDataAgent::Init() {
         const std::string serverUrl = instance.ServerURL.value_or("");
         AnalyticsClient::Init(appId, serverUrl);
         if (instance.IsErrorTracker) {
-            _errorTrackerAppId = appId;
+            _errorTrackerAppId = instance.AppID;
         } else {
             try {
                 AnalyticsClient::EnableAutoTrack(kAutoTrackMask, {}, appId);
