@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "common/Error.h"
 #include "engine/Log.h"
 #include "platform/analytics/AnalyticsSettings.h"
 #include "platform/analytics/EventQueue.h"
@@ -124,14 +123,15 @@ void AdjustClient::RemoveGlobalCallbackParameter(const std::string& key) {
 }
 
 void AdjustClient::Start(const AdjustConfig& config) {
-    if (config.AppToken().empty()) throw common::ArgumentMissingError("Adjust app token is missing");
     auto& s = S();
     std::lock_guard lock(s.m);
     s.config = config;
     std::string url = JoinUrl(AnalyticsSettings::Current().adjust_url, "/attribution/adjust");
     EventQueue& queue = Queue(s);
     queue.SetTarget(url, HeadersOf(config));
-    queue.SetSending(true);
+    bool haveToken = !config.AppToken().empty();
+    if (!haveToken) engine::Log::Error(std::string(kTag) + " the app token is missing: records are kept, not sent");
+    queue.SetSending(haveToken);
     Json record = Record(s, "start");
     if (config.LogLevel()) record["log_level"] = ToString(*config.LogLevel());
     if (config.FacebookAppId()) record["facebook_app_id"] = *config.FacebookAppId();
@@ -146,7 +146,10 @@ bool AdjustClient::IsStarted() {
 }
 
 void AdjustClient::TrackEvent(const AdjustEvent& event) {
-    if (event.EventToken().empty()) throw common::ArgumentMissingError("Adjust event token is missing");
+    if (event.EventToken().empty()) {
+        engine::Log::Error(std::string(kTag) + " the event token is missing: event dropped");
+        return;
+    }
     auto& s = S();
     std::lock_guard lock(s.m);
     Json record = Record(s, "event");

@@ -75,11 +75,11 @@ public:
     // Added to every later record (a key added again replaces its value in place).
     static void AddGlobalCallbackParameter(const std::string& key, const std::string& value);
     static void RemoveGlobalCallbackParameter(const std::string& key);
-    // Opens the queue, records a "start" and sends what waits. Throws common::ArgumentMissingError for an empty
-    // app token. A second Start replaces the configuration and records another "start".
+    // Opens the queue, records a "start" and sends what waits. An empty app token: one error line, and records
+    // are kept, not sent. A second Start replaces the configuration and records another "start".
     static void Start(const AdjustConfig& config);
     static bool IsStarted();
-    // common::ArgumentMissingError for an empty event token.
+    // An empty event token: one error line, nothing recorded.
     static void TrackEvent(const AdjustEvent& event);
     static void Flush();
     static std::size_t Kept();

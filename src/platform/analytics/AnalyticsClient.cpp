@@ -16,6 +16,7 @@
 #include "common/SafeName.h"
 #include "common/Utf.h"
 #include "engine/App.h"
+#include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/Scenes.h"
@@ -270,9 +271,15 @@ void InstallHooks(Client& c) {
     if (c.hooksInstalled) return;
     c.hooksInstalled = true;
     engine::App::AddQuitListener(OnQuit);
-    engine::Scenes::AddLoadedListener([](engine::Scene& s) { OnScene(s, AutoTrack::SceneLoaded, "#scene_loaded"); });
-    engine::Scenes::AddUnloadedListener(
-        [](engine::Scene& s) { OnScene(s, AutoTrack::SceneUnloaded, "#scene_unloaded"); });
+    auto sceneHooks = [] {
+        engine::Scenes::AddLoadedListener(
+            [](engine::Scene& s) { OnScene(s, AutoTrack::SceneLoaded, "#scene_loaded"); });
+        engine::Scenes::AddUnloadedListener(
+            [](engine::Scene& s) { OnScene(s, AutoTrack::SceneUnloaded, "#scene_unloaded"); });
+    };
+    // Scenes belong to the main thread.
+    if (engine::FrameLoop::IsMainThread()) sceneHooks();
+    else engine::FrameLoop::Instance().Post(engine::Stage::Update, sceneHooks);
     c.previousTerminate = std::set_terminate(OnTerminate);
 }
 
@@ -295,6 +302,7 @@ void AnalyticsClient::Init(const std::string& appId, const std::string& serverUr
         std::lock_guard lock(c.m);
         InstallHooks(c);
         if (auto it = c.instances.find(appId); it != c.instances.end()) {
+            std::lock_guard instanceLock(it->second->m);
             it->second->configuredUrl = serverUrl;
             it->second->queue->SetTarget(url, {});
             return;

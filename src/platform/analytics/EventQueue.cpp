@@ -48,6 +48,24 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Copies count bytes of in from offset to the end of out.
+bool CopyBytes(int in, std::uint64_t offset, std::uint64_t count, int out) {
+    char buf[1 << 16];
+    auto at = static_cast<off_t>(offset);
+    while (count > 0) {
+        ssize_t n = ::pread(in, buf, std::min<std::uint64_t>(count, sizeof buf), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;  // the file is shorter than its records say
+            return false;
+        }
+        if (!WriteAll(out, std::string_view(buf, static_cast<std::size_t>(n)))) return false;
+        at += n;
+        count -= static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
 void FsyncFolder(const fs::path& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -75,13 +93,17 @@ struct detail::QueueState {
     std::condition_variable changed;  // FlushAndWait
     struct Entry {
         std::uint64_t seq;
-        std::string line;  // with its newline
-        Json record;
+        std::uint64_t pos;  // where its line starts, in the stream of every byte ever appended to the file
+        std::shared_ptr<const Json> record;  // shared: a batch takes it without a copy under the lock
         SteadyClock::time_point at;
     };
     std::deque<Entry> entries;
     std::uint64_t nextSeq = 1;
-    std::uint64_t generation = 0;  // bumped when entries leave other than by delivery
+    std::uint64_t generation = 0;  // bumped by Clear
+    // The file holds the stream's bytes [fileBase, fileEnd). Records only ever leave from the front, so the
+    // waiting ones are always the file's tail from entries.front().pos on.
+    std::uint64_t fileBase = 0;
+    std::uint64_t fileEnd = 0;
     bool compactWanted = false;
     int fd = -1;
     bool writeFailed = false;
@@ -98,6 +120,10 @@ struct detail::QueueState {
     std::optional<SteadyClock::time_point> flushDeadline;
     std::uint64_t delivered = 0;
     std::uint64_t dropped = 0;
+    // Records answered but still in the file: one rewrite covers the batches of a burst.
+    std::optional<SteadyClock::time_point> removalSince;
+    std::uint64_t pendingDelivered = 0;
+    std::uint64_t pendingDropped = 0;
     std::deque<std::function<void()>> tasks;
     std::thread sender;
     bool senderDone = false;
@@ -105,10 +131,17 @@ struct detail::QueueState {
     void Open();
     void Load();
     void AppendLocked(const std::string& line);
+    bool WriteFromMemory();
     bool RewriteAll(std::unique_lock<std::mutex>& lock);
     void Run();
     void SendBatch(std::unique_lock<std::mutex>& lock);
+    bool BatchDue(SteadyClock::time_point now) const;
+    void PersistRemoval(std::unique_lock<std::mutex>& lock);
+    bool Settled() const { return (entries.empty() && !removalSince) || senderDone || !sending || opt.url.empty(); }
 };
+
+// Longest time answered records may stay in the file while more batches go out.
+constexpr std::chrono::milliseconds kRemovalWindow{250};
 
 namespace {
 
@@ -150,7 +183,8 @@ void detail::QueueState::Load() {
     while (pos < all.size()) {
         auto end = all.find('\n', pos);
         bool last = end == std::string::npos || end + 1 == all.size();
-        std::string line = all.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        std::size_t start = pos;
+        std::string_view line(all.data() + pos, (end == std::string::npos ? all.size() : end) - pos);
         pos = end == std::string::npos ? all.size() : end + 1;
         if (line.empty()) continue;
         Json record = Json::parse(line, nullptr, false);
@@ -159,8 +193,9 @@ void detail::QueueState::Load() {
             else ++badLines;
             continue;
         }
-        entries.push_back({nextSeq++, record.dump() + "\n", std::move(record), dueAt});
+        entries.push_back({nextSeq++, start, std::make_shared<const Json>(std::move(record)), dueAt});
     }
+    fileEnd = all.size();
     std::size_t overCapacity = 0;
     while (entries.size() > opt.capacity) {
         entries.pop_front();
@@ -174,11 +209,43 @@ void detail::QueueState::Load() {
     if (overCapacity)
         engine::Log::Warning(fmt::format("{} {}: {} record(s) over the limit of {} dropped, oldest first", opt.logTag,
                                          path.filename().string(), overCapacity, opt.capacity));
-    if (torn || badLines || overCapacity) compactWanted = true;
+    // Bad lines may sit between good ones: write the good ones afresh (a torn end must not meet the next line).
+    if (torn || badLines) WriteFromMemory();
+    else if (overCapacity) compactWanted = true;
+}
+
+// The waiting records as fresh lines (before the sender starts): temp file, fsync, rename.
+bool detail::QueueState::WriteFromMemory() {
+    std::string bulk;
+    std::vector<std::uint64_t> positions;
+    for (const auto& e : entries) {
+        positions.push_back(bulk.size());
+        bulk += e.record->dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+    }
+    int tmp = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = tmp >= 0 && WriteAll(tmp, bulk) && ::fsync(tmp) == 0;
+    if (tmp >= 0) ::close(tmp);
+    if (ok) ok = ::rename(tempPath.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        engine::Log::Error(fmt::format("{} cannot rewrite the queue file {}: {}", opt.logTag, path.string(),
+                                       std::strerror(errno)));
+        ::unlink(tempPath.c_str());
+        return false;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].pos = positions[i];
+    fileBase = 0;
+    fileEnd = bulk.size();
+    FsyncFolder(path.parent_path());
+    return true;
 }
 
 void detail::QueueState::AppendLocked(const std::string& line) {
-    if (fd < 0 || WriteAll(fd, line)) return;
+    if (fd >= 0 && WriteAll(fd, line)) {
+        fileEnd += line.size();
+        return;
+    }
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0) fileEnd = fileBase + static_cast<std::uint64_t>(st.st_size);
     if (!writeFailed) {
         writeFailed = true;
         engine::Log::Error(fmt::format("{} cannot write the queue file {}: {}", opt.logTag, path.string(),
@@ -186,51 +253,82 @@ void detail::QueueState::AppendLocked(const std::string& line) {
     }
 }
 
-// Writes the waiting records to a temp file, fsyncs it and renames it over the queue file. The bulk is written
-// without the lock; records pushed meanwhile are appended under it before the rename. False when it failed (the
-// old file stays).
+// Copies the file's tail of waiting records to a temp file, fsyncs it and renames it over the queue file. The bulk
+// is copied without the lock; bytes appended meanwhile follow under it before the rename. False when it failed
+// (the old file stays).
 bool detail::QueueState::RewriteAll(std::unique_lock<std::mutex>& lock) {
-    std::string bulk;
-    std::uint64_t upTo = nextSeq - 1;
-    std::uint64_t gen = generation;
-    for (const auto& e : entries) bulk += e.line;
     compactWanted = false;
+    const std::uint64_t from = entries.empty() ? fileEnd : entries.front().pos;
+    const std::uint64_t to = fileEnd;
+    const std::uint64_t base = fileBase;
+    const std::uint64_t gen = generation;
     lock.unlock();
+    int src = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     int tmp = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = tmp >= 0 && WriteAll(tmp, bulk) && ::fsync(tmp) == 0;
+    bool ok = src >= 0 && tmp >= 0 && CopyBytes(src, from - base, to - from, tmp) && ::fsync(tmp) == 0;
+    int err = errno;
     lock.lock();
-    if (ok && gen != generation) {
-        // Records left meanwhile (Clear, the limit): write the whole list again, now under the lock.
-        bulk.clear();
-        for (const auto& e : entries) bulk += e.line;
-        ok = ::ftruncate(tmp, 0) == 0 && ::lseek(tmp, 0, SEEK_SET) == 0 && WriteAll(tmp, bulk);
-    } else if (ok) {
-        std::string tail;
-        for (const auto& e : entries)
-            if (e.seq > upTo) tail += e.line;
-        ok = WriteAll(tmp, tail);
+    // Bytes appended meanwhile: copy the bulk of them without the lock too, so that Push waits for little.
+    std::uint64_t copied = to;
+    for (int round = 0; ok && gen == generation && fileEnd - copied > (64u << 10) && round < 4; ++round) {
+        std::uint64_t upTo = fileEnd;
+        lock.unlock();
+        ok = CopyBytes(src, copied - base, upTo - copied, tmp);
+        err = errno;
+        lock.lock();
+        copied = upTo;
     }
+    if (gen != generation) {
+        // Cleared meanwhile (the copy may have met the truncated end): the file holds no answered record now.
+        if (src >= 0) ::close(src);
+        if (tmp >= 0) ::close(tmp);
+        ::unlink(tempPath.c_str());
+        return true;
+    }
+    if (ok) ok = CopyBytes(src, copied - base, fileEnd - copied, tmp);
     if (ok) ok = ::rename(tempPath.c_str(), path.c_str()) == 0;
+    if (!ok) err = errno;
+    if (src >= 0) ::close(src);
     if (tmp >= 0) ::close(tmp);
     if (!ok) {
-        int err = errno;
         ::unlink(tempPath.c_str());
         engine::Log::Error(fmt::format("{} cannot rewrite the queue file {}: {}", opt.logTag, path.string(),
                                        std::strerror(err)));
         return false;
     }
+    fileBase = from;
     if (fd >= 0) ::close(fd);
     fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     writeFailed = false;
+    lock.unlock();
     FsyncFolder(path.parent_path());
+    lock.lock();
     return true;
+}
+
+bool detail::QueueState::BatchDue(SteadyClock::time_point now) const {
+    if (entries.empty() || !sending || opt.url.empty()) return false;
+    if (retryAt && now < *retryAt && !flushWanted) return false;
+    return flushWanted || entries.size() >= opt.batchSize || now >= entries.front().at + opt.maxDelay;
+}
+
+void detail::QueueState::PersistRemoval(std::unique_lock<std::mutex>& lock) {
+    if (!removalSince) return;
+    std::uint64_t d = pendingDelivered, dr = pendingDropped;
+    RewriteAll(lock);
+    pendingDelivered -= d;
+    pendingDropped -= dr;
+    delivered += d;
+    dropped += dr;
+    removalSince.reset();
+    changed.notify_all();
 }
 
 void detail::QueueState::SendBatch(std::unique_lock<std::mutex>& lock) {
     std::size_t n = std::min(entries.size(), opt.batchSize);
-    std::vector<Json> batch;
-    batch.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) batch.push_back(entries[i].record);
+    std::vector<std::shared_ptr<const Json>> taken;
+    taken.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) taken.push_back(entries[i].record);
     std::uint64_t lastSeq = entries[n - 1].seq;
     std::string url = opt.url;
     auto headers = opt.headers;
@@ -242,6 +340,9 @@ void detail::QueueState::SendBatch(std::unique_lock<std::mutex>& lock) {
     inFlight = true;
     lock.unlock();
 
+    std::vector<Json> batch;
+    batch.reserve(n);
+    for (const auto& r : taken) batch.push_back(*r);
     long status = 0;
     std::string error;
     try {
@@ -277,16 +378,18 @@ void detail::QueueState::SendBatch(std::unique_lock<std::mutex>& lock) {
         ++removed;
     }
     if (outcome == Outcome::Delivered) {
-        delivered += removed;
+        pendingDelivered += removed;
     } else {
-        dropped += removed;
+        pendingDropped += removed;
         engine::Log::Error(fmt::format("{} dropped {} record(s): the receiver answered HTTP {}", opt.logTag, n, status));
     }
     backoff = std::chrono::milliseconds(0);
     retryAt.reset();
     if (entries.size() < opt.capacity) dropWarned = false;
-    RewriteAll(lock);
     if (entries.empty()) flushWanted = false;
+    auto now = SteadyClock::now();
+    if (!removalSince) removalSince = now;
+    if (!BatchDue(now) || now - *removalSince >= kRemovalWindow) PersistRemoval(lock);
 }
 
 void detail::QueueState::Run() {
@@ -304,11 +407,15 @@ void detail::QueueState::Run() {
             lock.lock();
             continue;
         }
+        auto now = SteadyClock::now();
+        if (removalSince && !BatchDue(now)) {
+            PersistRemoval(lock);
+            continue;
+        }
         if (compactWanted && !inFlight) {
             RewriteAll(lock);
             continue;
         }
-        auto now = SteadyClock::now();
         if (entries.empty() || !sending || opt.url.empty()) {
             if (!entries.empty() && sending && opt.url.empty() && !emptyUrlWarned) {
                 emptyUrlWarned = true;
@@ -332,6 +439,7 @@ void detail::QueueState::Run() {
         SendBatch(lock);
         changed.notify_all();
     }
+    PersistRemoval(lock);
     senderDone = true;
     changed.notify_all();
 }
@@ -385,18 +493,19 @@ EventQueue::~EventQueue() {
 void EventQueue::Push(Json record) {
     auto& s = *state_;
     std::string line = record.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+    auto shared = std::make_shared<const Json>(std::move(record));
     bool warnDrop = false, notify = false;
     {
         std::lock_guard lock(s.m);
         if (s.entries.size() >= s.opt.capacity) {
             s.entries.pop_front();
             ++s.dropped;
-            ++s.generation;
             s.compactWanted = s.compactWanted || s.dropped % std::max<std::size_t>(1, s.opt.capacity / 10) == 0;
             if (!s.dropWarned) warnDrop = s.dropWarned = true;
         }
+        std::uint64_t pos = s.fileEnd;
         s.AppendLocked(line);
-        s.entries.push_back({s.nextSeq++, std::move(line), std::move(record), SteadyClock::now()});
+        s.entries.push_back({s.nextSeq++, pos, std::move(shared), SteadyClock::now()});
         if (s.opt.sendAtOnce) s.flushWanted = true;
         notify = s.opt.sendAtOnce || s.entries.size() == s.opt.batchSize || s.entries.size() == 1;
     }
@@ -422,9 +531,7 @@ bool EventQueue::FlushAndWait(std::chrono::milliseconds limit) {
     s.flushWanted = true;
     s.flushDeadline = deadline;
     s.wake.notify_all();
-    s.changed.wait_until(lock, deadline, [&] {
-        return s.entries.empty() || s.senderDone || !s.sending || s.opt.url.empty();
-    });
+    s.changed.wait_until(lock, deadline, [&] { return s.Settled(); });
     s.flushDeadline.reset();
     return s.entries.empty();
 }
@@ -438,6 +545,7 @@ void EventQueue::Clear() {
     s.dropWarned = false;
     if (s.fd >= 0 && ::ftruncate(s.fd, 0) != 0)
         engine::Log::Error(fmt::format("{} cannot empty the queue file {}", s.opt.logTag, s.path.string()));
+    s.fileBase = s.fileEnd;
     s.changed.notify_all();
 }
 
@@ -534,9 +642,7 @@ std::size_t EventQueue::FlushAll(std::chrono::milliseconds limit) {
     for (auto& s : queues) {
         std::unique_lock lock(s->m);
         s->flushDeadline = deadline;
-        s->changed.wait_until(lock, deadline, [&] {
-            return s->entries.empty() || s->senderDone || !s->sending || s->opt.url.empty();
-        });
+        s->changed.wait_until(lock, deadline, [&] { return s->Settled(); });
         s->flushDeadline.reset();
         kept += s->entries.size();
     }

@@ -11,7 +11,9 @@
 //     line that does not parse (a write cut short) is skipped with one warning, as is any other bad line.
 //  2. The sender POSTs at most batchSize records at a time: when batchSize wait, maxDelay after the oldest
 //     waiting record arrived, or at once after Flush (sendAtOnce: after every Push).
-//  3. A 2xx answer removes the batch: the file is rewritten without it (temp file, fsync, rename). No answer,
+//  3. A 2xx answer removes the batch: the file is rewritten without it (temp file, fsync, rename); while more
+//     batches are due, the batches answered within 250 ms share one rewrite (a crash in between sends them
+//     again: delivery is at least once). Delivered() counts a record once the file no longer holds it. No answer,
 //     408, 429, 5xx (and any other status that is not a 4xx): the batch stays and is retried after 1, 2, 4 ...
 //     up to 60 s (reset by a success; Flush retries at once). Any other 4xx: the batch is dropped with one error
 //     line naming the count and the status.

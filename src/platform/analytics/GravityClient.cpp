@@ -109,9 +109,9 @@ void GravityClient::Start(const std::string& accessToken, const std::string& cli
         options.url = url;
         options.headers = headers;
         options.sendAtOnce = mode == RunMode::Debug;
-        options.makeBody = [clientId](std::span<const Json> records) {
+        options.makeBody = [](std::span<const Json> records) {
             Json body = Json::object();
-            body["client_id"] = clientId;
+            body["client_id"] = records.empty() ? Json("") : records.front().value("client_id", Json(""));
             body["records"] = Json::array();
             for (const auto& r : records) body["records"].push_back(r);
             return body.dump(-1, ' ', false, Json::error_handler_t::replace);

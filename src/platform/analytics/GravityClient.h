@@ -3,7 +3,7 @@
 // POSTed to <gravity_url>/attribution/gravity with the access token in the header "Access-Token" (never in a
 // record, a file or a log line); the user initialisation is one POST to <gravity_url>/attribution/gravity/user.
 //
-//   scene.CreateObject("GravityEngine").AddComponent<GravityHost>();
+//   scene.CreateObject("GravityEngine").Add<GravityHost>();
 //   GravityClient::Start(token, clientId, GravityClient::RunMode::Normal, "base_channel");
 //   GravityClient::Initialize(id, "nick", 3, id, false, std::make_shared<MyCallback>());
 //
