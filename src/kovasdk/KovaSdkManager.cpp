@@ -90,8 +90,6 @@ bool ReadDebugMode() {
     return *flag;
 }
 
-std::string TextOf(const foundation::Value* value) { return value ? value->ToString() : std::string(); }
-
 // The profile answer: cache, FbInfo, FbBindCallback.
 void OnProfile(const std::shared_ptr<Shared>& shared, const std::string& key, const GetUserInfoResult& r) {
     if (!shared->Alive() || !r.IsSucceeded()) return;

@@ -231,8 +231,12 @@ TEST(FacadeAppExit, TheGameQuitsAfterItsTourTimeOutOrTheLauncherGivesUp) {
         auto took = std::chrono::steady_clock::now() - started;
         EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
         EXPECT_TRUE(Contains(run.out + run.err, c.console)) << run.out << run.err;
-        if (*c.logLine) EXPECT_TRUE(Contains(DecodedLogs(data.Path()), c.logLine));
-        if (std::string(c.name) == "consent never given") EXPECT_GE(took, std::chrono::seconds(30));
+        if (*c.logLine) {
+            EXPECT_TRUE(Contains(DecodedLogs(data.Path()), c.logLine));
+        }
+        if (std::string(c.name) == "consent never given") {
+            EXPECT_GE(took, std::chrono::seconds(30));
+        }
     }
 }
 
