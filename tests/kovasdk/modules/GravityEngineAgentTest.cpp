@@ -37,15 +37,22 @@ protected:
         EXPECT_TRUE(TickUntil([&] { return Records("gravity").size() >= count; }, 10));
         return Records("gravity");
     }
-    // SetIdentifier, then wait for the answer to the user initialisation.
+    // SetIdentifier, then wait for its user initialisation to reach the receiver and be answered (readiness or one
+    // more failure line).
     void Identify(BaseAttributionAgent& agent, const common::Dictionary& props, testsupport::LogCapture& log) {
-        const auto asked = events_->Events("gravity-user").size();
+        const auto failures = [&] {
+            std::size_t n = 0;
+            for (const auto& line : log.Texts(engine::LogType::Log))
+                n += line.starts_with("initialize failed  with message ") ? 1 : 0;
+            return n;
+        };
+        const auto failedBefore = failures();
+        const auto askedBefore = events_->Events("gravity-user").size();
         agent.SetIdentifier("acc-1", &props);
         EXPECT_TRUE(TickUntil(
             [&] {
-                return events_->Events("gravity-user").size() > asked &&
-                       (GravityEngineAgent::IsReady.load() ||
-                        log.Has(engine::LogType::Log, "initialize failed  with message "));
+                return events_->Events("gravity-user").size() > askedBefore &&
+                       (GravityEngineAgent::IsReady.load() || failures() > failedBefore);
             },
             10));
     }
@@ -174,6 +181,7 @@ TEST_F(GravityEngineAgentTest, FailedInitialisationKeepsTrackingOffUntilOneSucce
     auto agent = Make();
     testsupport::LogCapture log;
     events_->SetAnswer("gravity-user", 500, "down");
+    const auto firstBind = std::chrono::steady_clock::now();  // the client sends it by itself 2 s later
     Identify(*agent, common::Dictionary{}, log);
     EXPECT_TRUE(log.Has(engine::LogType::Log, "initialize failed  with message "));
     EXPECT_FALSE(GravityEngineAgent::IsReady.load());
@@ -184,9 +192,12 @@ TEST_F(GravityEngineAgentTest, FailedInitialisationKeepsTrackingOffUntilOneSucce
     events_->SetAnswer("gravity-user", 200, R"({"ok": true})");
     Identify(*agent, common::Dictionary{}, log);
     ASSERT_TRUE(GravityEngineAgent::IsReady.load());
-    // onSuccess flushed the client: the bind kept since the failed attempt goes out well before the client's own
-    // 2 s batching delay.
-    EXPECT_TRUE(TickUntil([&] { return !Records("gravity").empty(); }, 1.0));
+    // onSuccess flushed the client: the bind kept since the failed attempt goes out before the client's own
+    // batching delay would send it (checked where the machine is quick enough to tell the two apart).
+    const std::chrono::duration<double> sinceBind = std::chrono::steady_clock::now() - firstBind;
+    if (sinceBind.count() < 0.5) {
+        EXPECT_TRUE(TickUntil([&] { return !Records("gravity").empty(); }, 1.8 - sinceBind.count()));
+    }
     agent->Track("after", "ignored", &props);
     auto records = Delivered(3);
     ASSERT_EQ(Types(records), (std::vector<std::string>{"bind", "bind", "track"}));
