@@ -53,7 +53,11 @@ struct Options {
     std::string server;
     std::string caFile;
     bool exitAfterHandover = false;
+    bool exitAfterGame = false;
 };
+
+// Longest wait of --exit-after-game for the game's App::Quit.
+constexpr std::chrono::seconds kGameQuitTimeout{30};
 
 // "FORM=BUTTON" -> (form, button); none when either side is empty.
 std::optional<std::pair<std::string, std::string>> SplitAnswer(const std::string& answer) {
@@ -102,6 +106,9 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingFile);
     cli.add_flag("--exit-after-handover", options.exitAfterHandover,
                  "exit 0 after the first full frame of the game's launcher scene (exit 2 when --frames ends first)");
+    cli.add_flag("--exit-after-game", options.exitAfterGame,
+                 "the game quits once it has done its start-up work: exit with the code it gives, or 1 when it has "
+                 "not quit within 30 s");
     if (auto code = common::ParseCommandLine(cli, argc, argv)) return *code;
     return common::RunProgram(cli.get_name(), [&] { return RunLauncher(options); });
 }
@@ -111,6 +118,7 @@ static int RunLauncher(Options& options) {
     if (!options.dataDir.empty()) engine::App::SetPersistentDataPath(options.dataDir);
     if (!options.appDir.empty()) engine::App::SetAppDir(options.appDir);
     engine::Log::SetConsoleEnabled(options.verbose);
+    engine::App::SetExitAfterGame(options.exitAfterGame);
 
     std::shared_ptr<LocalSettings> settings;
     try {
@@ -184,7 +192,13 @@ static int RunLauncher(Options& options) {
 
     HandOverWatch handOver(settings->LauncherPath);
     int exitCode = 0;
+    const auto gameDeadline = std::chrono::steady_clock::now() + kGameQuitTimeout;
+    bool gameTimedOut = false;
     for (long long i = 0; (options.frames < 0 || i < options.frames) && !loop.QuitRequested() && g_signal == 0; ++i) {
+        if (options.exitAfterGame && std::chrono::steady_clock::now() >= gameDeadline) {
+            gameTimedOut = true;
+            break;
+        }
         handOver.BeforeFrame();
         loop.Tick();
         if (options.exitAfterHandover && handOver.AfterFrame()) {
@@ -197,6 +211,16 @@ static int RunLauncher(Options& options) {
         std::printf("lantern-launcher: no hand-over within %lld frames (state: %s)\n", options.frames,
                     handOver.LastState().c_str());
         exitCode = 2;
+    }
+    if (options.exitAfterGame && g_signal == 0) {
+        if (auto code = engine::App::QuitCode(); code && loop.QuitRequested()) {
+            std::printf("lantern-launcher: the game quit with code %d\n", *code);
+            exitCode = *code;
+        } else {
+            std::printf("lantern-launcher: the game did not quit %s\n",
+                        gameTimedOut ? "within 30 s" : "before the frames ran out");
+            exitCode = 1;
+        }
     }
     if (g_signal != 0)
         engine::Log::Info(std::string("lantern-launcher: stopped by ") + (g_signal == SIGINT ? "SIGINT" : "SIGTERM"));

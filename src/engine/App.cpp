@@ -40,6 +40,9 @@ struct AppState {
     bool quitRan = false;
     int sleepTimeout = Device::kSystemSetting;
     std::string deviceId;
+    std::string model, operatingSystem;
+    std::optional<int> quitCode;
+    bool exitAfterGame = false;
 };
 
 AppState& S() {
@@ -294,6 +297,11 @@ void App::NotifyLowMemory() {
 }
 
 void App::Quit(int exitCode) {
+    {
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        if (!s.quitCode) s.quitCode = exitCode;
+    }
     NotifyExit();
     FrameLoop::Instance().RequestQuit(exitCode);
 }
@@ -326,6 +334,23 @@ void App::NotifyExit() {
     }
 }
 
+std::optional<int> App::QuitCode() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    return s.quitCode;
+}
+
+bool App::ExitAfterGame() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    return s.exitAfterGame;
+}
+void App::SetExitAfterGame(bool value) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.exitAfterGame = value;
+}
+
 std::string Device::UniqueIdentifier() {
     auto& s = S();
     {
@@ -346,6 +371,11 @@ std::string Device::UniqueIdentifier() {
 }
 
 std::string Device::Model() {
+    {
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        if (!s.model.empty()) return s.model;
+    }
     std::ifstream in("/sys/devices/virtual/dmi/id/product_name");
     std::string model;
     std::getline(in, model);
@@ -358,9 +388,25 @@ std::string Device::Model() {
 }
 
 std::string Device::OperatingSystem() {
+    {
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        if (!s.operatingSystem.empty()) return s.operatingSystem;
+    }
     utsname u{};
     if (uname(&u) != 0) return "Linux";
     return std::string(u.sysname) + " " + u.release;
+}
+
+void Device::SetModel(std::string model) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.model = std::move(model);
+}
+void Device::SetOperatingSystem(std::string operatingSystem) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.operatingSystem = std::move(operatingSystem);
 }
 
 int Device::SleepTimeout() {

@@ -1,6 +1,7 @@
 #pragma once
 // Application facts and switches: folders, identity, platform, language, URL opening, low memory, quit.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,12 @@ public:
     // The program is ending without Quit (its frame loop stopped, a signal, a command-line tool's end): runs the
     // quit listeners when Quit has not.
     static void NotifyExit();
+    // The code of the first Quit call, none before one.
+    static std::optional<int> QuitCode();
+
+    // Set by the program: the game should quit (App::Quit) once it has done its start-up work.
+    static bool ExitAfterGame();
+    static void SetExitAfterGame(bool value);
 };
 
 class Device {
@@ -64,6 +71,9 @@ public:
     static std::string UniqueIdentifier();
     static std::string Model();
     static std::string OperatingSystem();
+    // Replace what Model() and OperatingSystem() report (tests); empty restores the system's value.
+    static void SetModel(std::string model);
+    static void SetOperatingSystem(std::string operatingSystem);
     // Screen sleep time-out in seconds; -1 is never sleep, -2 the system setting.
     static int SleepTimeout();
     static void SetSleepTimeout(int seconds);

@@ -9,7 +9,9 @@
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "foundation/FDebug.h"
+#include "gantry/FakeSdkManager.h"
 #include "launcher/LocalLoadingController.h"
+#include "launcher/states/InitState.h"
 #include "support/FrameTest.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -47,6 +49,8 @@ protected:
         engine::App::SetPersistentDataPath(data.Str());
         engine::Preferences::Reload();
         FDebug::Init(FLogLevel::Verbose, -1);
+        // The offline facade: the publisher's needs the JVM and the app's SDK resources.
+        InitState::CreateSdkManager = [] { FakeSdkManager::CreateInstance(); };
     }
 
     testsupport::TempDir data{"lantern-launcher"};

@@ -1,5 +1,6 @@
 #pragma once
 // The game's launcher scene: what the player sees once the launcher has handed over.
+#include <memory>
 #include <string>
 
 #include "engine/Component.h"
@@ -11,7 +12,12 @@ namespace Lantern {
 
 inline constexpr const char* kLauncherScenePath = "Assets/_Project/Res/Scenes/Launcher.scene";
 
-// Shows on its canvas that the game runs and what it has called.
+struct FacadeTour;
+
+// Shows on its canvas that the game runs and what it has called. On its start it tours the facade (login,
+// device information, a rewarded ad, a product query and a purchase, an analytics event, the push token),
+// noting every answer; the tour ends when every answer is in or after 10 s of game time, and under
+// App::ExitAfterGame() the game then quits with code 0.
 class LauncherView : public engine::Component {
 public:
     void Bind(engine::ui::Text& frame, engine::ui::Text& status) {
@@ -24,6 +30,10 @@ public:
 
 private:
     void Refresh();
+    void FinishTourWhenDone();
+    std::shared_ptr<FacadeTour> tour_;
+    double tourSeconds_ = 0;
+    bool tourFinished_ = false;
     engine::Ref<engine::ui::Text> frame_;
     engine::Ref<engine::ui::Text> status_;
     int frames_ = 0;

@@ -6,8 +6,8 @@
 #include "engine/App.h"
 #include "engine/tasks/Waits.h"
 #include "foundation/FDebug.h"
-#include "gantry/FakeSdkManager.h"
 #include "gantry/SdkManager.h"
+#include "kovasdk/KovaSdkManager.h"
 #include "launcher/LocalBiHelper.h"
 #include "launcher/LocalLoadingController.h"
 #include "launcher/LocalUtility.h"
@@ -16,7 +16,7 @@
 
 using Tapes = LocalUtility::LocalTapeUtils;
 
-std::function<void()> InitState::CreateSdkManager = [] { FakeSdkManager::CreateInstance(); };
+std::function<void()> InitState::CreateSdkManager = [] { KovaSdkManager::CreateInstance(); };
 
 void InitState::Enter() {
     auto agent = Agent().Get();

@@ -23,8 +23,8 @@ public:
     static constexpr const char* kContentSystemTask = "InitContentSystem";
     static constexpr float kContentSystemRetrySeconds = 0.5f;
 
-    // Installs the facade's implementation as SdkManager::Instance() (the offline one by default); the
-    // facade's InitSDK is called right after it.
+    // Installs the facade's implementation as SdkManager::Instance() (the publisher's KovaSdkManager by
+    // default; tests put in their own); the facade's InitSDK is called right after it.
     static std::function<void()> CreateSdkManager;
 
     using LocalLoadingState::LocalLoadingState;

@@ -141,7 +141,7 @@ TEST(LauncherAppTest, FreshDataFolderRunsTheStartUpRoadAndKeepsItsPreferences) {
                              "[LocalBiHelper] GetLocalBiPlatformValue From VMSConfig (resversion)",
                              "[InitState] Content system initialized", "[InitState] InitSDK Success",
                              "[InitState] LocalBiPlatform Initialized: dev", "[Tape-InitState] All Finished",
-                             "[Fake][TDTrack_ClientGuildStep] roleId = , stepId = 10010"})
+                             "[Kova][TDTrack_ClientGuildStep] roleId = , stepId = 10010"})
         EXPECT_TRUE(Contains(log, line)) << line << "\n" << log;
     // Preferences written without a flush reach the disk at exit.
     engine::App::SetPersistentDataPath(data.Path().string());

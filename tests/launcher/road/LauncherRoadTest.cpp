@@ -29,7 +29,7 @@ const std::string kMount = "/resources/release";
 // Step ids the facade was sent, in order.
 std::vector<int> Steps(const std::string& out) {
     std::vector<int> steps;
-    static const std::regex step(R"(\[Fake\]\[TDTrack_ClientGuildStep\] roleId = , stepId = (\d+))");
+    static const std::regex step(R"(\[Kova\]\[TDTrack_ClientGuildStep\] roleId = , stepId = (\d+))");
     for (std::sregex_iterator it(out.begin(), out.end(), step), end; it != end; ++it) steps.push_back(std::stoi((*it)[1]));
     return steps;
 }

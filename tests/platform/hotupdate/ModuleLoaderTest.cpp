@@ -152,7 +152,7 @@ TEST_F(ModuleLoaderTest, GamesLauncherSceneShowsTheGameRunningWithTheFacade) {
     EXPECT_CONTAINS(shown, "The game is running");
     EXPECT_CONTAINS(shown, "frame 3 - SetInitials ran 1 time(s)");
     EXPECT_CONTAINS(shown, "SetInitials called");
-    EXPECT_CONTAINS(shown, "logged in: Id: ");
+    EXPECT_CONTAINS(shown, "login: Id: ");
     EXPECT_CONTAINS(shown, "no Global settings object");
 }
 
