@@ -1,0 +1,30 @@
+#pragma once
+// Shared by the fuzz targets: a broken property aborts with a line saying which.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace fuzzcheck {
+
+[[noreturn]] inline void Broken(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "%s: %s\n", what, detail.c_str());
+    std::abort();
+}
+
+// A folder of this process under the temp folder, emptied before each input.
+inline const std::filesystem::path& Scratch() {
+    static const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                             ("lantern-fuzz-" + std::to_string(::getpid()));
+    return dir;
+}
+
+inline std::filesystem::path FreshScratch() {
+    std::filesystem::remove_all(Scratch());
+    std::filesystem::create_directories(Scratch());
+    return Scratch();
+}
+
+}  // namespace fuzzcheck
