@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Checks and fixtures of the fault runs (tests/faults/run.sh).
 
-  biggest-bundle CATALOG                 name and size of the largest remote bundle
+  biggest-bundle CATALOG LOCAL           name and size of the largest remote bundle the road downloads (not
+                                         listed in the packaged LocalResCatalog.json LOCAL)
   path-stats PATH < /_stats              requests, ranges and bytes sent for one path (0 0 0 when never asked)
   cache DATA [BUNDLE]                    every cached bundle's SHA-256 equals its file name; BUNDLE is cached whole
   store DATA [KEYS]                      preferences.dat reads back whole (header, CRC-32, entries), no
                                          "*.corrupt-*" beside it; prints its keys; every key of KEYS is there
   same-store A B                         two store files hold the same entries
-  publish DIR CATALOG VERSION EDIT MODE KEY
+  publish DIR CATALOG LOCAL VERSION EDIT MODE KEY
                                          writes catalog_main_VERSION.json/.hash into DIR: CATALOG changed by EDIT
                                          (version, unsafe-bundle-name, unsafe-entries:PREFIX), signed with KEY
                                          over its bytes (MODE good) or over other bytes (MODE bad)
@@ -20,6 +21,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 import zipfile
 import zlib
 
@@ -37,8 +39,13 @@ def sha256_file(path):
     return h.hexdigest()
 
 
-def biggest_bundle(catalog):
-    bundles = [b for b in json.load(open(catalog))["bundles"] if b.get("remote")]
+def downloaded(catalog, local):
+    packaged = {e.get("PrimaryKey") for e in json.load(open(local)).get("Entries") or []}
+    return [b for b in catalog["bundles"] if b.get("remote") and b["name"] not in packaged]
+
+
+def biggest_bundle(catalog, local):
+    bundles = downloaded(json.load(open(catalog)), local)
     if not bundles:
         die(f"{catalog} lists no remote bundle")
     b = max(bundles, key=lambda b: b["size"])
@@ -47,7 +54,8 @@ def biggest_bundle(catalog):
 
 def path_stats(path):
     p = json.load(sys.stdin).get("paths", {}).get(path, {})
-    print(p.get("requests", 0), p.get("ranges", 0), p.get("bytesSent", 0))
+    ranges = p.get("ranges", [])  # the Range headers asked
+    print(p.get("requests", 0), len(ranges) if isinstance(ranges, list) else ranges, p.get("bytesSent", 0))
 
 
 def cache(data, bundle=None):
@@ -111,15 +119,21 @@ def same_store(a, b):
 
 
 def sign(key, data):
-    out = subprocess.run(["openssl", "pkeyutl", "-sign", "-rawin", "-inkey", key], input=data,
-                         capture_output=True, check=True)
+    # Ed25519 signs the whole message at once: openssl needs it as a file, not a stream.
+    with tempfile.NamedTemporaryFile() as message:
+        message.write(data)
+        message.flush()
+        out = subprocess.run(["openssl", "pkeyutl", "-sign", "-rawin", "-inkey", key, "-in", message.name],
+                             capture_output=True)
+    if out.returncode != 0:
+        die(f"openssl could not sign with {key}: {out.stderr.decode(errors='replace').strip()}")
     return base64.b64encode(out.stdout).decode()
 
 
-def publish(folder, catalog_path, version, edit, mode, key):
+def publish(folder, catalog_path, local, version, edit, mode, key):
     catalog = json.load(open(catalog_path))
     catalog["version"] = version
-    remote = max((b for b in catalog["bundles"] if b.get("remote")), key=lambda b: b["size"])
+    remote = max(downloaded(catalog, local), key=lambda b: b["size"])
     if edit == "unsafe-bundle-name":
         old = remote["name"]
         remote["name"] = "../x"

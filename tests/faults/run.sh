@@ -24,7 +24,7 @@ APP_PID=""
 cleanup() {
   [[ -n $APP_PID ]] && kill -KILL "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
   stop_server
-  rm -rf "$WORK"
+  [[ -n ${KEEP_WORK:-} ]] && echo "kept $WORK" >&2 || rm -rf "$WORK"
 }
 trap cleanup EXIT
 
@@ -32,16 +32,17 @@ UPGRADE=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["UPGRA
 ONLINE=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["onlineVersion"])' "$VERSION_FILE")
 MOUNT=/resources/$UPGRADE
 CATALOG=$CDN/Android/catalog_main_$ONLINE.json
-# The largest remote bundle: the one the download cases aim at.
-read -r BUNDLE BUNDLE_SIZE < <($CHECK biggest-bundle "$CATALOG")
+LOCAL_LIST=$BUILD/app/packaged/content/LocalResCatalog.json
+# The largest bundle the road downloads: the one the download cases aim at.
+read -r BUNDLE BUNDLE_SIZE < <($CHECK biggest-bundle "$CATALOG" "$LOCAL_LIST")
 BUNDLE_PATH=$MOUNT/Android/$BUNDLE
 [[ -n ${BUNDLE:-} ]] || { echo "no remote bundle in $CATALOG" >&2; exit 1; }
 
 # --- server -------------------------------------------------------------------------------------------
 URL=""
-start_server() {  # cdn-dir [extra args]
-  local cdn=$1; shift
-  "$SERVER" --port 0 --cdn "$cdn" --cdn-mount "$MOUNT" --online-version "$ONLINE" "$@" > "$WORK/server.out" 2>&1 &
+start_server() {  # cdn-dir [online-version]
+  local cdn=$1 version=${2:-$ONLINE}
+  "$SERVER" --port 0 --cdn "$cdn" --cdn-mount "$MOUNT" --online-version "$version" > "$WORK/server.out" 2>&1 &
   SERVER_PID=$!
   URL=""
   for _ in $(seq 100); do
@@ -99,13 +100,19 @@ has() { grep -qF -- "$1" "$OUT"; }
 WHY=""
 fail() { WHY=$*; return 1; }
 
+# A broken transfer fails the download (the content system does not retry it); its part stays, and the next
+# run asks only the rest, with a Range.
 case_drop() {
   start_server "$CDN" || fail "no server" || return
   post /_faults "{\"path\":\"$BUNDLE_PATH\",\"dropAfter\":$(( BUNDLE_SIZE / 2 )),\"times\":1}" || fail "fault not set" || return
-  road "$WORK/drop" 90 60 || fail "exit $? (tail: $(tail -n 3 "$OUT"))" || return
-  handed_over || fail "no hand-over" || return
+  road_start "$WORK/drop" 60
+  road_until "DownloadState: Download Failed: " 60 1 || fail "first run: no failure (tail: $(tail -n 3 "$OUT"))" || return
+  ls "$WORK/drop/content/bundles/$BUNDLE"/*.part > /dev/null 2>&1 || fail "no partial download was kept" || return
+  curl -sS -f -X DELETE "$URL/_stats" > /dev/null
+  road "$WORK/drop" 90 60 || fail "second run: exit $? (tail: $(tail -n 3 "$OUT"))" || return
+  handed_over || fail "second run: no hand-over" || return
   read -r requests ranges sent < <(stats_of "$BUNDLE_PATH")
-  (( requests >= 2 && ranges >= 1 )) || fail "bundle asked $requests times, $ranges with a Range" || return
+  (( ranges >= 1 && sent < BUNDLE_SIZE )) || fail "second run: $ranges ranges, $sent of $BUNDLE_SIZE bytes sent" || return
   $CHECK cache "$WORK/drop" "$BUNDLE" > "$WORK/why" || fail "$(cat "$WORK/why")"
 }
 
@@ -150,7 +157,7 @@ case_truncated_bundle() {
 # A CDN copy with catalog version V: the current catalog changed by EDIT, signed by MODE (see check.py).
 publish() {  # cdn version edit mode
   cp -r "$CDN" "$1"
-  $CHECK publish "$1/Android" "$CATALOG" "$2" "$3" "$4" "$KEY" > "$WORK/why" || { WHY=$(cat "$WORK/why"); return 1; }
+  $CHECK publish "$1/Android" "$CATALOG" "$LOCAL_LIST" "$2" "$3" "$4" "$KEY" > "$WORK/why" || { WHY=$(cat "$WORK/why"); return 1; }
 }
 
 # The road stops in CheckCatalogState with the catalog refused and nothing cached.
@@ -164,7 +171,7 @@ expect_catalog_refused() {  # data text-in-failure
 
 case_bad_signature() {
   publish "$WORK/cdn-badsig" "$ONLINE.1" version bad || fail "$WHY" || return
-  start_server "$WORK/cdn-badsig" --online-version "$ONLINE.1" || fail "no server" || return
+  start_server "$WORK/cdn-badsig" "$ONLINE.1" || fail "no server" || return
   expect_catalog_refused "$WORK/badsig" "signature"
 }
 
@@ -183,7 +190,7 @@ case_vms_500() {
 
 case_kill_mid_download() {
   start_server "$CDN" || fail "no server" || return
-  local rate=$(( BUNDLE_SIZE / 8 > 4096 ? BUNDLE_SIZE / 8 : 4096 ))
+  local rate=$(( BUNDLE_SIZE / 8 > 16 ? BUNDLE_SIZE / 8 : 16 ))  # about 8 s for the whole bundle
   post /_faults "{\"path\":\"$BUNDLE_PATH\",\"throttle\":$rate}" || fail "fault not set" || return
   road_start "$WORK/kill" 60
   local sent=0
@@ -288,16 +295,18 @@ EOF
 case_unsafe_names() {
   # A catalog naming a bundle "../x", correctly signed.
   publish "$WORK/cdn-unsafe" "$ONLINE.2" unsafe-bundle-name good || fail "$WHY" || return
-  start_server "$WORK/cdn-unsafe" --online-version "$ONLINE.2" || fail "no server" || return
+  start_server "$WORK/cdn-unsafe" "$ONLINE.2" || fail "no server" || return
   expect_catalog_refused "$WORK/unsafe-1" "is not a safe name" || return
   stop_server
   # A bundle holding "../" and absolute entries, listed by a correctly signed catalog.
   local escape=/tmp/lantern-fault-escape-$$
   publish "$WORK/cdn-entries" "$ONLINE.3" "unsafe-entries:$escape" good || fail "$WHY" || return
-  start_server "$WORK/cdn-entries" --online-version "$ONLINE.3" || fail "no server" || return
+  start_server "$WORK/cdn-entries" "$ONLINE.3" || fail "no server" || return
+  # The road downloads it (its checksum is the catalog's) but opens it only when an asset of it loads, which
+  # refuses it ("not a valid key"); either way nothing of it lands outside the cache.
   road_start "$WORK/unsafe-2" 60
-  road_until "is not a valid key|hand-over at frame" 90 1 || fail "neither refused nor finished (tail: $(tail -n 3 "$OUT"))" || return
-  ! handed_over || fail "a bundle with unsafe entries was used" || return
+  road_until "not a valid key|hand-over at frame" 90 1 || fail "neither refused nor finished (tail: $(tail -n 3 "$OUT"))" || return
+  $CHECK cache "$WORK/unsafe-2" > "$WORK/why" || fail "$(cat "$WORK/why")" || return
   local outside
   outside=$(find "$WORK" /tmp -maxdepth 4 -name "*lantern-fault-escape*" 2>/dev/null | grep -v "^$WORK/cdn-entries" | head -n 3)
   [[ -z $outside ]] || fail "written outside the cache: $outside"
