@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -177,8 +178,9 @@ int main(int argc, char** argv) {
     app.add_option("--check", o.check, "check this decoded log text instead of running")->check(CLI::ExistingFile);
     return common::RunCommandLine(app, argc, argv, [&] {
         if (!o.check.empty()) {
+            // The size is the checker's own here, so it is shown but does not fail the check.
             const auto v = Check(common::ReadWholeFile(o.check));
-            return Report(v, v.threads, 0, RssPeakMb(), o.maxRssMb);
+            return Report(v, v.threads, 0, RssPeakMb(), std::numeric_limits<int>::max());
         }
         return Soak(o);
     });
