@@ -49,7 +49,8 @@ for limit in 1 4; do
   figure "content_download_c$limit" "$value" ">=" 0.95
 done
 
-out=$(BUILD=$BUILD run http_download bash "$ROOT/bench/http_download.sh")
+# 200 MB: the script's memory run keeps the whole body, and the client refuses bodies over 256 MiB in memory.
+out=$(BUILD=$BUILD SIZE_MB=${HTTP_SIZE_MB:-200} run http_download bash "$ROOT/bench/http_download.sh")
 figure http_download_file "$(sed -n 's/^ *ours, into a file .* ratio \([0-9.]*\).*/\1/p' <<< "$out")" ">=" 0.95
 
 # Log saver (1000 ms writer pause, the default) against spdlog's async file logger.
@@ -66,8 +67,8 @@ figure launcher_road_frames "$(sed -n 's/.* frames=\([0-9]*\) .*/\1/p' <<< "$lin
 out=$(run jni_roundtrip "$BUILD/bin/jni_roundtrip" --calls "${CALLS:-20000}" --rounds "${ROUNDS:-5}")
 figure jni_vs_java "$(sed -n 's/^ratio bridge\/floor: throughput \([0-9.]*\)x.*/\1/p' <<< "$out")" ">=" 0.8
 
-out=$(run tasks "$BUILD/bin/bench_tasks")
-figure tasks_vs_callbacks "$(sed -n 's/^tasks yielding once per frame vs std::function floor.*: \([0-9.]*\)x$/\1/p' <<< "$out")" "<=" 3.0
+out=$(run tasks "$BUILD/bin/bench_tasks" --benchmark_color=false)
+figure tasks_vs_callbacks "$(sed -n 's/.*tasks yielding once per frame vs std::function floor.*: \([0-9.]*\)x$/\1/p' <<< "$out")" "<=" 3.0
 
 echo "report: $figures figures, $missed missed, $(nproc) cores"
 (( missed == 0 ))

@@ -14,11 +14,21 @@ namespace fuzzcheck {
     std::abort();
 }
 
-// A folder of this process under the temp folder, emptied before each input.
+// A folder of this process under LANTERN_FUZZ_SCRATCH (default: the temp folder), emptied before each
+// input and removed at a normal exit.
 inline const std::filesystem::path& Scratch() {
-    static const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                             ("lantern-fuzz-" + std::to_string(::getpid()));
-    return dir;
+    struct Folder {
+        std::filesystem::path path =
+            (std::getenv("LANTERN_FUZZ_SCRATCH") ? std::filesystem::path(std::getenv("LANTERN_FUZZ_SCRATCH"))
+                                                 : std::filesystem::temp_directory_path()) /
+            ("lantern-fuzz-" + std::to_string(::getpid()));
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 inline std::filesystem::path FreshScratch() {

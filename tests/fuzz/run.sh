@@ -10,6 +10,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 jobs=${FUZZ_JOBS:-$(( $(nproc) / 2 ))}
 (( jobs >= 1 )) || jobs=1
 mkdir -p "$build/findings" "$build/logs"
+# Targets that write files do it here; libFuzzer's exit skips their clean-up.
+export LANTERN_FUZZ_SCRATCH="$build/scratch"
+rm -rf "$LANTERN_FUZZ_SCRATCH"; mkdir -p "$LANTERN_FUZZ_SCRATCH"
+trap 'rm -rf "$LANTERN_FUZZ_SCRATCH"' EXIT
 
 # The seed folder of a target; every bean target shares result_beans.
 seeds_of() {
