@@ -218,18 +218,16 @@ TEST(CommandLine, LogcatRefusesArchiveEntriesPastTheLimitWithoutReadingThem) {
     ASSERT_EQ(waitpid(maker, &status, 0), maker);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_LT(std::filesystem::file_size(tmp.Path() / "flogs_n.zip"), 1u << 20);
-    // The program's size on an archive of the small entry alone (sanitizer builds start far larger).
-    WriteZip(tmp / "small.zip", {{"a.txt", &log}});
-    ProgramRun baseline = RunProgram({kLogcat, tmp / "small.zip"});
-    ASSERT_EQ(baseline.exitCode, 0) << baseline.err;
     ProgramRun run = RunProgram({kLogcat, tmp / "flogs_n.zip"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     ExpectOneLineFrom("lantern-logcat", run.err);
     EXPECT_TRUE(Has(run.err, "big.txt")) << run.err;
     EXPECT_TRUE(Has(run.err, "larger than " + std::to_string(foundation::kMaxLogSourceBytes) + " bytes")) << run.err;
-    // Reading the entry would take 64 MiB more.
-    EXPECT_LT(run.maxRssKiB, baseline.maxRssKiB + 32 * 1024) << "the entry was read";
+    // Against the program's own footprint (sanitizer builds start far larger): the entry is 64 MiB.
+    ProgramRun idle = RunProgram({kLogcat, "--help"});
+    ASSERT_EQ(idle.exitCode, 0);
+    EXPECT_LT(run.maxRssKiB, idle.maxRssKiB + 32 * 1024) << "the entry was read";
 }
 
 }  // namespace
