@@ -134,7 +134,10 @@ std::unique_ptr<RemoteRoad> RemoteRoad::Start(const RemoteRoadOptions& options) 
     urls["cdn"] = base + "/resources/" + upgradePath;
 
     const fs::path versionFile = options.dataDir / "Settings" / "resversion.json";
-    common::WriteFileAtomic(versionFile.string(), file.dump(2) + "\n", {.createFolder = true});
+    const std::string text = file.dump(2) + "\n";
+    // Written only when it changed, so a data folder that is full or read-only still runs the road.
+    if (common::ReadFileIfExists(versionFile.string()) != text)
+        common::WriteFileAtomic(versionFile.string(), text, {.createFolder = true});
     engine::Log::Info(fmt::format("RemoteRoad: version file {} points at {}", versionFile.string(), base));
     return road;
 }

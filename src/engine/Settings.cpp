@@ -46,7 +46,8 @@ void Fail(const Context& ctx, std::string_view expected, const Json& got) {
 Json ParseAsset(const std::string& text, std::string_view asset) {
     try {
         return Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // parse_error, and out_of_range for a number too large for a double.
         Context ctx{asset, {}, {}};
         FailText(ctx, std::string("invalid JSON: ") + e.what());
     }

@@ -23,7 +23,8 @@ LocalResCatalog LocalResCatalog::FromJson(const std::string& text) {
     nlohmann::json json;
     try {
         json = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // parse_error, and out_of_range for a number too large for a double ("2e817").
         throw common::InvalidDataError(std::string("LocalResCatalog: not JSON: ") + e.what());
     }
     if (!json.is_object()) throw common::InvalidDataError("LocalResCatalog: not a JSON object: " + json.dump());

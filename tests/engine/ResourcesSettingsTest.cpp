@@ -254,3 +254,16 @@ TEST_F(ResourcesTest, LoadSettingsReadsTheAssetAndReportsAMissingOne) {
 }
 
 }  // namespace
+
+TEST(SettingsTest, TextThatIsNotJsonIsASettingsErrorNamingTheAsset) {
+    // A number too large for a double is refused by the JSON reader as out of range, not as a parse error.
+    for (const char* text : {R"({"Ratio": 1e999})", R"({"Retries": -2e817})", R"({"EnableHybrid": tru)", ""}) {
+        try {
+            engine::SettingsFromText<Sample>(text, "LocalSettings");
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const SettingsError& e) {
+            EXPECT_EQ(e.Asset(), "LocalSettings");
+            EXPECT_NE(std::string(e.what()).find("invalid JSON"), std::string::npos) << e.what();
+        }
+    }
+}

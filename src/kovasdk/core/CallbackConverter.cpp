@@ -106,6 +106,8 @@ std::optional<std::string> CallbackConverter::Read(BasicResult& result, const st
         answer = Json::parse(*text);
     } catch (const Json::parse_error& e) {
         return fmt::format("not JSON at byte {}", e.byte);
+    } catch (const Json::out_of_range&) {
+        return "not JSON: a number too large for a double";
     }
     if (!answer.is_object()) return "not an object";
     try {

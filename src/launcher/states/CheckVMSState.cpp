@@ -47,7 +47,8 @@ Json ParseObject(const std::string& text) {
     Json json;
     try {
         json = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // parse_error, and out_of_range for a number too large for a double.
         throw foundation::InvalidDataError(std::string("not JSON: ") + e.what());
     }
     if (!json.is_object()) throw foundation::InvalidDataError("not a JSON object: " + text);

@@ -30,6 +30,17 @@ BundleReader::BundleReader(const std::string& path) : impl_(std::make_unique<Imp
     int code = 0;
     impl_->archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!impl_->archive) throw ContentError(fmt::format("bundle '{}' is not a readable archive: {}", path, ZipErrorText(code)));
+    // The builder writes only valid keys; an entry named "../x", "/x" or "a\b" means the archive is not ours.
+    const zip_int64_t n = zip_get_num_entries(impl_->archive, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* name = zip_get_name(impl_->archive, static_cast<zip_uint64_t>(i), 0);
+        if (!name || !IsSafeKey(name)) {
+            const std::string shown = name ? Printable(name) : "#" + std::to_string(i);
+            zip_discard(impl_->archive);
+            impl_->archive = nullptr;
+            throw FormatError(fmt::format("bundle '{}' holds entry '{}', which is not a valid key", path, shown));
+        }
+    }
 }
 
 BundleReader::~BundleReader() {

@@ -195,3 +195,26 @@ TEST(RemoteRoadTest, AProgramThatCannotStartReportsItsOwnError) {
                   " did not start: args: --port 0 --cdn " + cdn +
                   " --cdn-mount /resources/release --online-version 1.0.0");
 }
+
+// A version file that already says the same is left as it is (a full or read-only data folder still runs).
+TEST(RemoteRoadTest, AnUnchangedVersionFileIsNotWrittenAgain) {
+    FakeApp app(R"({"BUILD_VERSION":"0.1.0","VMS_URL":"x","UPGRADE_PATH":"beta","onlineVersion":"2.0","urls":{}})");
+    devserver::DevServer server, other;
+    server.Emplace<devserver::VersionService>();
+    other.Emplace<devserver::VersionService>();
+    server.Start();
+    other.Start();
+    const fs::path file = app.data / "Settings" / "resversion.json";
+    auto inode = [&] {
+        struct stat st {};
+        EXPECT_EQ(stat(file.c_str(), &st), 0);
+        return st.st_ino;
+    };
+    RemoteRoad::Start({app.data, app.app, server.BaseUrl()});
+    const auto first = inode();
+    RemoteRoad::Start({app.data, app.app, server.BaseUrl()});
+    EXPECT_EQ(inode(), first) << "rewritten with the same text";
+    RemoteRoad::Start({app.data, app.app, other.BaseUrl()});
+    EXPECT_NE(inode(), first) << "a new server must be written";
+    EXPECT_EQ(ReadJson(file)["VMS_URL"], other.BaseUrl());
+}

@@ -88,6 +88,12 @@ public:
     }
     ~StatesFixture() {
         engine::Scenes::Reset();
+        // A state's task still waiting on a request (a local file read) ends at its answer, once it sees the
+        // controller gone; without these frames its frame and the request are left behind at exit.
+        for (int i = 0; i < 50; ++i) {
+            Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         engine::LogStream::Unsubscribe(logId_);
     }
     StatesFixture(const StatesFixture&) = delete;
