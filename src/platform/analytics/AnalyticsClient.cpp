@@ -127,19 +127,13 @@ void SaveSuper(Instance& inst) {
 }
 
 Json MakeRecord(Instance& inst, const char* type, const std::string& event, const Properties& properties) {
-    auto now = std::chrono::system_clock::now() + std::chrono::milliseconds(C().offsetMillis.load());
-    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    std::time_t secs = static_cast<std::time_t>(millis / 1000);
-    std::tm local{};
-    localtime_r(&secs, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    RecordClock clock = RecordTimeAndZone();
     Json record = Json::object();
     record["type"] = type;
     record["event"] = event;
     record["event_id"] = NewGuid();
-    record["time"] = fmt::format("{}.{:03}", text, millis % 1000);
-    record["zone_offset"] = static_cast<double>(local.tm_gmtoff) / 3600.0;
+    record["time"] = clock.text;
+    record["zone_offset"] = clock.zoneHours;
     record["distinct_id"] = inst.distinctId;
     record["account_id"] = inst.accountId;
     record["properties"] = properties.ToJson();

@@ -24,7 +24,7 @@ std::string NewGuid() {
                        lo & 0xffffffffffffULL);
 }
 
-std::string RecordTime() {
+RecordClock RecordTimeAndZone() {
     auto now = std::chrono::system_clock::now() + std::chrono::milliseconds(AnalyticsClient::TimeOffsetMillis());
     auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     std::time_t secs = static_cast<std::time_t>(millis / 1000);
@@ -32,8 +32,10 @@ std::string RecordTime() {
     localtime_r(&secs, &local);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return fmt::format("{}.{:03}", text, millis % 1000);
+    return {fmt::format("{}.{:03}", text, millis % 1000), static_cast<double>(local.tm_gmtoff) / 3600.0};
 }
+
+std::string RecordTime() { return RecordTimeAndZone().text; }
 
 std::string JoinUrl(std::string base, const std::string& path) {
     if (base.empty()) return base;

@@ -11,8 +11,13 @@ namespace platform::analytics {
 // A random (version 4) GUID: 32 lower-case hex digits grouped 8-4-4-4-12.
 std::string NewGuid();
 
-// Local time now as "yyyy-MM-dd HH:mm:ss.fff", shifted by the analytics clock offset.
-std::string RecordTime();
+// Local time now as "yyyy-MM-dd HH:mm:ss.fff", shifted by the analytics clock offset, with the zone's offset in hours.
+struct RecordClock {
+    std::string text;
+    double zoneHours = 0;
+};
+RecordClock RecordTimeAndZone();
+std::string RecordTime();  // RecordTimeAndZone().text
 
 // Strips trailing '/' and appends path; "" stays "".
 std::string JoinUrl(std::string base, const std::string& path);
