@@ -111,6 +111,7 @@ struct detail::QueueState {
     bool sending = true;
     bool stop = false;
     bool flushWanted = false;
+    std::uint64_t flushRequests = 0;  // counts the flushes asked for; one asked during a send outlives its failure
     bool inFlight = false;
     bool verbose = false;
     bool emptyUrlWarned = false;
@@ -338,6 +339,7 @@ void detail::QueueState::SendBatch(std::unique_lock<std::mutex>& lock) {
         timeout = std::clamp(left, std::chrono::milliseconds(100), timeout);
     }
     inFlight = true;
+    const std::uint64_t flushesBefore = flushRequests;
     lock.unlock();
 
     std::vector<Json> batch;
@@ -368,7 +370,8 @@ void detail::QueueState::SendBatch(std::unique_lock<std::mutex>& lock) {
     if (outcome == Outcome::Retry) {
         backoff = backoff.count() == 0 ? opt.firstRetry : std::min(backoff * 2, opt.maxRetry);
         retryAt = SteadyClock::now() + backoff;
-        flushWanted = false;
+        // The failed send served the flushes asked before it; one asked while it ran retries at once.
+        if (flushRequests == flushesBefore) flushWanted = false;
         if (compactWanted) RewriteAll(lock);
         return;
     }
@@ -506,7 +509,10 @@ void EventQueue::Push(Json record) {
         std::uint64_t pos = s.fileEnd;
         s.AppendLocked(line);
         s.entries.push_back({s.nextSeq++, pos, std::move(shared), SteadyClock::now()});
-        if (s.opt.sendAtOnce) s.flushWanted = true;
+        if (s.opt.sendAtOnce) {
+            s.flushWanted = true;
+            ++s.flushRequests;
+        }
         notify = s.opt.sendAtOnce || s.entries.size() == s.opt.batchSize || s.entries.size() == 1;
     }
     if (warnDrop)
@@ -520,6 +526,7 @@ void EventQueue::Flush() {
     {
         std::lock_guard lock(s.m);
         s.flushWanted = true;
+        ++s.flushRequests;
     }
     s.wake.notify_all();
 }
@@ -529,6 +536,7 @@ bool EventQueue::FlushAndWait(std::chrono::milliseconds limit) {
     auto deadline = SteadyClock::now() + limit;
     std::unique_lock lock(s.m);
     s.flushWanted = true;
+    ++s.flushRequests;
     s.flushDeadline = deadline;
     s.wake.notify_all();
     s.changed.wait_until(lock, deadline, [&] { return s.Settled(); });
@@ -636,6 +644,7 @@ std::size_t EventQueue::FlushAll(std::chrono::milliseconds limit) {
     for (auto& s : queues) {
         std::lock_guard lock(s->m);
         s->flushWanted = true;
+        ++s->flushRequests;
         s->wake.notify_all();
     }
     std::size_t kept = 0;

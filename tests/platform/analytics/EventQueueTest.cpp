@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AnalyticsTestKit.h"
+#include "devserver/DevServer.h"
 #include "common/Files.h"
 #include "support/LogCapture.h"
 #include "support/Net.h"
@@ -113,6 +117,47 @@ TEST_F(EventQueueTest, RetriesAfterOneThenTwoSecondsUntilTheReceiverTakesTheBatc
     queue.Flush();  // retries at once
     ASSERT_TRUE(WaitFor([&] { return queue.Delivered() == 1; }, 3));
     EXPECT_TRUE(Lines(queue.FilePath()).empty());
+}
+
+// A Flush asked while a send waits for its answer is not swallowed when that send fails: the batch goes
+// again at once instead of after the back-off.
+TEST_F(EventQueueTest, AFlushAskedDuringAFailingSendRetriesAtOnce) {
+    struct Gate : devserver::Part {
+        std::mutex m;
+        std::condition_variable cv;
+        bool open = false;
+        std::atomic<int> calls{0};
+        void Register(devserver::DevServer& s) override {
+            s.Route("POST", "/gated", [this](const devserver::Request&, devserver::Response& res) {
+                if (++calls == 1) {
+                    std::unique_lock lock(m);
+                    cv.wait_for(lock, 10s, [&] { return open; });
+                    res.status = 500;
+                } else {
+                    res.status = 200;
+                }
+                res.set_content("{}", "application/json");
+            });
+        }
+    };
+    devserver::DevServer gated;
+    auto& gate = gated.Emplace<Gate>();
+    gated.Start();
+    QueueOptions options = Options();
+    options.url = gated.Url("/gated");
+    options.firstRetry = 20s;
+    EventQueue queue(options);
+    queue.Push(Json{{"n", 1}});
+    queue.Flush();
+    ASSERT_TRUE(WaitFor([&] { return gate.calls.load() == 1; }, 10));
+    queue.Flush();  // the first send is still waiting for its answer
+    {
+        std::lock_guard lock(gate.m);
+        gate.open = true;
+    }
+    gate.cv.notify_all();
+    EXPECT_TRUE(WaitFor([&] { return queue.Delivered() == 1; }, 10)) << "the flush waited out the back-off";
+    EXPECT_EQ(gate.calls.load(), 2);
 }
 
 TEST_F(EventQueueTest, AnswerStatusDecidesBetweenRemovingKeepingAndDropping) {
