@@ -71,13 +71,22 @@ for run in 1 2; do
     2> "$WORK/logs/account-$run.stderr" || fail "account sample run $run: exit $?"
   grep -q "^login: code 1" "$WORK/logs/account-$run.stdout" || fail "account sample run $run: no login"
 done
-# The tokens the account server handed out: one per account it registered.
+# The tokens the account server handed out: each login the sample sent, sent again (signed as the SDK signs)
+# and the token of its answer.
 ACCOUNT_TOKENS=$(curl -sS -f "$URL/_account/requests" | python3 -c '
-import hashlib, json, sys
-ids = {r["fields"].get("account", "") for r in json.load(sys.stdin) if r["path"] == "user/login"}
-for a in sorted(ids):
-    if a.startswith("dev"):
-        print(hashlib.md5(f"token/{a[3:]}/0".encode()).hexdigest())')
+import base64, hashlib, json, sys, urllib.request
+url, key = sys.argv[1], sys.argv[2]
+logins = {json.dumps(r["fields"], sort_keys=True) for r in json.load(sys.stdin) if r["path"] == "user/login"}
+for text in sorted(logins):
+    fields = {k: v for k, v in sorted(json.loads(text).items()) if k != "sign"}
+    fields["sign"] = hashlib.md5(("".join(k + v for k, v in fields.items()).strip() + key).encode()).hexdigest()
+    body = base64.b64encode(json.dumps(fields, separators=(",", ":")).encode())
+    req = urllib.request.Request(url + "/account/user/login", data=body,
+                                 headers={"Content-Type": "application/json;charset=utf-8"})
+    answer = json.load(urllib.request.urlopen(req, timeout=10))
+    if answer.get("error_no") != 0:
+        sys.exit(f"login again refused: {answer}")
+    print(answer["result"]["token"])' "$URL" "$ACCOUNT_KEY")
 [[ -n $ACCOUNT_TOKENS ]] || fail "the account server logged in no account"
 kill -TERM "$SERVER_PID"; wait "$SERVER_PID" 2>/dev/null; SERVER_PID=""
 
