@@ -348,6 +348,8 @@ case_account_hostile() {
   start_server "$CDN" || fail "no server" || return
   local big=$WORK/account-2mib.json
   python3 -c 'import json; print(json.dumps({"raw": "{\"msg\":\"" + "x" * (2 << 20) + "\"}"})[1:], end="")' > "$big"
+  local deep=$WORK/account-deep.json
+  python3 -c 'n = 100000; print("\"raw\":\"{\\\"error_no\\\":0,\\\"result\\\":" + "[" * n + "]" * n + "}\"}", end="")' > "$deep"
   # Transport failures (3), answers that are no judged object (6), the server's refusal of a bad sign (10/7).
   account_fault 500 '{"status":500}' "init: code 3;login: code 9;role: code 3;logout: code 9;" \
     "init: code 1;login: code 3;role: code 3;logout: code 1;" || return
@@ -360,6 +362,8 @@ case_account_hostile() {
     "init: code 1;login: code 6;role: code 6;logout: code 1;" || return
   account_fault 2mib "{$(cat "$big")" "init: code 3;login: code 9;role: code 3;logout: code 9;" \
     "init: code 1;login: code 3;role: code 3;logout: code 1;" || return
+  account_fault deep "{$(cat "$deep")" "init: code 6;login: code 9;role: code 6;logout: code 9;" \
+    "init: code 1;login: code 6;role: code 6;logout: code 1;" || return
   account_fault hang '{"hang":true}' "init: code 3;login: code 9;" "init: code 1;login: code 3;" init,login || return
   curl -sS -f -X DELETE "$URL/_account/faults" > /dev/null || fail "faults not cleared" || return
   account_run bad-sign wrong-key-0000 init,login,role,logout \

@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [&](int code, Json failure) {
             ++reports;
             if (!failure.is_object() || !failure.contains("code") || !failure["code"].is_number_integer())
-                fuzzcheck::Broken("failure without an integer code", failure.dump(-1, ' ', false, Json::error_handler_t::replace));
+                fuzzcheck::Broken("failure without an integer code",
+                                  failure.dump(-1, ' ', false, Json::error_handler_t::replace));
             const auto kind = failure["code"].get<std::int64_t>();
             if (code == 6 && kind == 6) {
                 if (!failure.contains("msg")) fuzzcheck::Broken("parse failure without msg", text);
