@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Fault runs: the launcher's remote road against a development server this script starts (port 0, a copy
-# of the build's CDN folder where a case changes it), faults set through the server's control paths, a
-# fresh data folder per case. One line per case, "fault <case> ok" or "fault <case> FAILED: <why>", then
+# Fault runs: the launcher's remote road (and, for the account side, the account sample) against a development
+# server this script starts (port 0, a copy of the build's CDN folder where a case changes it, its account side
+# on), faults set through the server's control paths, a fresh data folder per case. One line per case, "fault <case> ok" or "fault <case> FAILED: <why>", then
 # "faults: N ok, M failed"; exit 0 only with none failed.
 #   tests/faults/run.sh [build-dir] [case ...]      (default: build, every case)
 # Before the cases, the cache check and the store check prove they fail on a planted bad file.
