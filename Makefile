@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 APP = $(BUILD)/app/bin/lantern-launcher
 
-.PHONY: all deps configure build test run test-asan test-tsan test-clang test-fuzz test-faults test-soak bench-report clean
+.PHONY: all deps configure build test run test-asan test-tsan test-clang test-fuzz test-faults test-soak test-secrets bench-report clean
 
 all: build
 
@@ -57,6 +57,10 @@ test-faults: build
 # 16 threads logging for 30 s while the frame loop saves; the decoded file is checked.
 test-soak: build
 	bash tests/soak/log_soak.sh $(BUILD)
+
+# The roads and the account sample with known secrets; none may show in clear in logs or data files.
+test-secrets: build
+	bash tests/secrets/scan.sh $(BUILD)
 
 # Every benchmark side by side, one line per figure against its target.
 bench-report: build

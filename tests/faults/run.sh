@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Fault runs: the launcher's remote road against a development server this script starts (port 0, a copy
-# of the build's CDN folder where a case changes it), faults set through the server's control paths, a
-# fresh data folder per case. One line per case, "fault <case> ok" or "fault <case> FAILED: <why>", then
+# Fault runs: the launcher's remote road (and, for the account side, the account sample) against a development
+# server this script starts (port 0, a copy of the build's CDN folder where a case changes it, its account side
+# on), faults set through the server's control paths, a fresh data folder per case. One line per case, "fault <case> ok" or "fault <case> FAILED: <why>", then
 # "faults: N ok, M failed"; exit 0 only with none failed.
 #   tests/faults/run.sh [build-dir] [case ...]      (default: build, every case)
 # Before the cases, the cache check and the store check prove they fail on a planted bad file.
@@ -11,12 +11,13 @@ BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 shift $(( $# > 0 ? 1 : 0 ))
 APP=$BUILD/app/bin/lantern-launcher
 SERVER=$BUILD/app/bin/lantern-devserver
+SAMPLE=$BUILD/app/bin/lantern-account-sample
 CDN=$BUILD/cdn
 VERSION_FILE=$BUILD/app/packaged/resversion.json
 KEY=$BUILD/content-signing/catalog.key
 CHECK="python3 $ROOT/tests/faults/check.py"
-for f in "$APP" "$SERVER" "$VERSION_FILE" "$KEY" "$CDN"; do
-  [[ -e $f ]] || { echo "missing $f: build lantern-launcher, lantern-devserver and lantern-app-content" >&2; exit 1; }
+for f in "$APP" "$SERVER" "$SAMPLE" "$VERSION_FILE" "$KEY" "$CDN"; do
+  [[ -e $f ]] || { echo "missing $f: build lantern-launcher, lantern-devserver, lantern-account-sample and lantern-app-content" >&2; exit 1; }
 done
 WORK=$(mktemp -d /tmp/lantern-faults.XXXXXX)
 SERVER_PID=""
@@ -40,9 +41,12 @@ BUNDLE_PATH=$MOUNT/Android/$BUNDLE
 
 # --- server -------------------------------------------------------------------------------------------
 URL=""
+ACCOUNT_KEY=fault-account-key-0001
+ACCOUNT_APP=fault-app
 start_server() {  # cdn-dir [online-version]
   local cdn=$1 version=${2:-$ONLINE}
-  "$SERVER" --port 0 --cdn "$cdn" --cdn-mount "$MOUNT" --online-version "$version" > "$WORK/server.out" 2>&1 &
+  LANTERN_ACCOUNT_KEY=$ACCOUNT_KEY "$SERVER" --port 0 --cdn "$cdn" --cdn-mount "$MOUNT" --online-version "$version" \
+    --account-app-id "$ACCOUNT_APP" > "$WORK/server.out" 2>&1 &
   SERVER_PID=$!
   URL=""
   for _ in $(seq 100); do
@@ -312,6 +316,60 @@ case_unsafe_names() {
   [[ -z $outside ]] || fail "written outside the cache: $outside"
 }
 
+# Hostile account answers: every step of the account sample reports a failure code, and nothing crashes.
+# The steps' paths answer FAULT (a /_account/faults body without "path"); run A faults game information too,
+# run B leaves it whole so that login and the role upload read the hostile answers after a good init.
+ACCOUNT_PATHS=(game/info user/register user/login role/save)
+account_run() {  # name key steps expected-lines
+  local name=$1 key=$2 steps=$3 expected=$4 out=$WORK/account-$1.out rc=0
+  LANTERN_ACCOUNT_KEY=$key timeout -k 5 120 "$SAMPLE" --base-url "$URL/account/" --app-id "$ACCOUNT_APP" \
+    --data-dir "$WORK/account-$name" --steps "$steps" > "$out" 2> "$out.err" || rc=$?
+  (( rc == 0 )) || fail "$name: exit $rc (stderr: $(tail -n 2 "$out.err"))" || return
+  ! grep -qE "Sanitizer|terminate called|Segmentation" "$out.err" || fail "$name: $(grep -m1 -E "Sanitizer|terminate|Segmentation" "$out.err")" || return
+  local got
+  got=$(grep -E '^(init|login|role|logout): ' "$out" | sed -E 's/ msg .*//' | tr '\n' ';')
+  [[ $got == "$expected" ]] || fail "$name: steps printed '$got', expected '$expected'"
+}
+account_fault() {  # name fault-body run-a-expected run-b-expected [steps]
+  local name=$1 body=$2 steps=${5:-init,login,role,logout} p
+  curl -sS -f -X DELETE "$URL/_account/faults" > /dev/null || fail "faults not cleared" || return
+  for p in "${ACCOUNT_PATHS[@]}"; do
+    # A file, not an argument: the 2 MiB body is over the size of one argument.
+    printf '%s' "{\"path\":\"$p\",${body#\{}" > "$WORK/account-fault.json"
+    curl -sS -f -X POST -H 'Content-Type: application/json' --data-binary @"$WORK/account-fault.json" \
+      "$URL/_account/faults" > /dev/null || fail "$name: fault not set on $p" || return
+  done
+  account_run "$name-a" "$ACCOUNT_KEY" "$steps" "$3" || return
+  curl -sS -f -X POST -H 'Content-Type: application/json' --data '{"path":"game/info","times":0}' \
+    "$URL/_account/faults" > /dev/null || fail "$name: game info not restored" || return
+  account_run "$name-b" "$ACCOUNT_KEY" "$steps" "$4"
+}
+case_account_hostile() {
+  start_server "$CDN" || fail "no server" || return
+  local big=$WORK/account-2mib.json
+  python3 -c 'import json; print(json.dumps({"raw": "{\"msg\":\"" + "x" * (2 << 20) + "\"}"})[1:], end="")' > "$big"
+  local deep=$WORK/account-deep.json
+  python3 -c 'n = 100000; print("\"raw\":\"{\\\"error_no\\\":0,\\\"result\\\":" + "[" * n + "]" * n + "}\"}", end="")' > "$deep"
+  # Transport failures (3), answers that are no judged object (6), the server's refusal of a bad sign (10/7).
+  account_fault 500 '{"status":500}' "init: code 3;login: code 9;role: code 3;logout: code 9;" \
+    "init: code 1;login: code 3;role: code 3;logout: code 1;" || return
+  account_fault empty '{"raw":""}' "init: code 6;login: code 9;role: code 6;logout: code 9;" \
+    "init: code 1;login: code 6;role: code 6;logout: code 1;" || return
+  account_fault not-json '{"raw":"<html>busy</html>"}' "init: code 6;login: code 9;role: code 6;logout: code 9;" \
+    "init: code 1;login: code 6;role: code 6;logout: code 1;" || return
+  account_fault no-error-no '{"raw":"{\"msg\":\"ok\",\"result\":{}}"}' \
+    "init: code 6;login: code 9;role: code 6;logout: code 9;" \
+    "init: code 1;login: code 6;role: code 6;logout: code 1;" || return
+  account_fault 2mib "{$(cat "$big")" "init: code 3;login: code 9;role: code 3;logout: code 9;" \
+    "init: code 1;login: code 3;role: code 3;logout: code 1;" || return
+  account_fault deep "{$(cat "$deep")" "init: code 6;login: code 9;role: code 6;logout: code 9;" \
+    "init: code 1;login: code 6;role: code 6;logout: code 1;" || return
+  account_fault hang '{"hang":true}' "init: code 3;login: code 9;" "init: code 1;login: code 3;" init,login || return
+  curl -sS -f -X DELETE "$URL/_account/faults" > /dev/null || fail "faults not cleared" || return
+  account_run bad-sign wrong-key-0000 init,login,role,logout \
+    "init: code 10 backend_code 7 net info;login: code 9;role: code 10 backend_code 7 net save;logout: code 9;"
+}
+
 # --- the checks must catch a planted fault -------------------------------------------------------------
 self_check() {
   local d=$WORK/self
@@ -324,8 +382,8 @@ self_check() {
   return 0
 }
 
-ALL=(drop stall corrupt-bundle truncated-bundle bad-signature vms-500 kill-mid-download kill-mid-save full-disk
-     read-only-data unsafe-names)
+ALL=(drop stall corrupt-bundle truncated-bundle bad-signature vms-500 account-hostile kill-mid-download kill-mid-save
+     full-disk read-only-data unsafe-names)
 CASES=("$@")
 (( ${#CASES[@]} > 0 )) || CASES=("${ALL[@]}")
 self_check || exit 1

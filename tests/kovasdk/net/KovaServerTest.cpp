@@ -221,6 +221,12 @@ TEST_F(KovaServerTest, HostileAnswersAreParseFailures) {
         {"anti-addiction/playable", R"({"error_no":1.5})", "resp error_no is not an integer."},
         {"anti-addiction/playable", R"({"error_no":" 3"})", "resp error_no is not an integer."},
         {"anti-addiction/playable", R"({"error_no":null})", "resp error_no is not an integer."},
+        // Copying or printing such an answer would recurse past the stack.
+        {"anti-addiction/playable",
+         R"({"error_no":0,"result":)" + std::string(200000, '[') + std::string(200000, ']') + "}",
+         "resp is nested too deeply."},
+        {"anti-addiction/playable", R"({"error_no":0,"a":)" + std::string(64, '[') + std::string(64, ']') + "}",
+         "resp is nested too deeply."},
         {"game/info", R"({"error_no":0,"result":[]})", "resp result is not an object."},
         {"game/info", R"({"error_no":0,"result":{"wechatAdConfig":3}})", "resp wechatAdConfig is not an object."},
         {"game/info", R"({"error_no":0,"result":{"wechatAdConfig":{"multiton":true},"douyinAdConfig":"x"}})",
@@ -241,6 +247,18 @@ TEST_F(KovaServerTest, HostileAnswersAreParseFailures) {
     }
     EXPECT_EQ(SDKConfig::WechatAdConfig.ToJson(), wechatBefore);
     EXPECT_EQ(SDKConfig::DouYinAdConfig.ToJson(), douyinBefore);
+}
+
+TEST_F(KovaServerTest, NestingUpToTheLimitAndBracketsInTextsAreAccepted) {
+    const std::size_t depth = KovaServer::kMaxAnswerDepth - 1;  // the answer's own object is one level
+    const std::string nested = std::string(depth, '[') + std::string(depth, ']');
+    const std::string inText = std::string(1000, '[') + R"(\"{{)";
+    const std::string raw = R"({"error_no":0,"a":)" + nested + R"(,"t":")" + inText + R"("})";
+    Fault("anti-addiction/playable", {{"raw", raw}, {"times", 1}});
+    KovaServer::getRemaingTime(Ok(), Fail());
+    ASSERT_TRUE(WaitReports());
+    ASSERT_EQ(reports_[0].kind, "ok") << reports_[0].json.dump();
+    EXPECT_EQ(reports_[0].json["t"], inText.substr(0, 1000) + "\"{{");
 }
 
 TEST_F(KovaServerTest, MiniGameSuccessIsLoggedMaskedAndPassedUnchanged) {

@@ -1,8 +1,10 @@
 #include "kovasdk/core/net/KovaServer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "common/Error.h"
@@ -54,6 +56,27 @@ std::optional<std::int32_t> IntegerOf(const Json& value) {
     if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return static_cast<std::int32_t>(n);
+}
+
+// Deepest nesting of arrays and objects in JSON text, strings skipped; copying, dumping and walking an answer
+// recurse once per level, so a deeper answer is refused before it is parsed.
+std::size_t NestingDepth(std::string_view text) {
+    std::size_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 Json ParseFailure(const std::string& msg) { return BaseCode::DataParseError().JsonWithMsg(msg); }
@@ -142,6 +165,10 @@ void Send(NetBean& bean, const SuccessCallback& onResponse, const FailCallback& 
 
 void KovaServer::handleResult(const std::string& resp, const std::string& url, const SuccessCallback& success,
                               const FailCallback& fail) {
+    if (NestingDepth(resp) > kMaxAnswerDepth) {
+        if (fail) fail(BaseCode::DataParseError().Code(), ParseFailure("resp is nested too deeply."));
+        return;
+    }
     auto answer = KovaSDK::utils::Zson::FromJson(resp);
     if (!answer) {
         if (fail) fail(BaseCode::DataParseError().Code(), ParseFailure("resp is empty."));

@@ -7,12 +7,14 @@
 //     for the mini-game logins and orders the answer unchanged;
 //   - server error: onFailure(error_no, answer + "code" 10 (1001 for game info's 10015), "backend_code", "net");
 //   - transport failure: onFailure(3, {"code": 3, "msg": "error code: ..."});
-//   - an answer that is no JSON object, has no integer "error_no", or a game info whose "result" or ad settings
-//     are not objects: onFailure(6, {"code": 6, "msg": "resp ... "}), SDKConfig unchanged;
+//   - an answer that is no JSON object, nests deeper than kMaxAnswerDepth, has no integer "error_no", or a game info
+//     whose "result" or ad settings are not objects: onFailure(6, {"code": 6, "msg": "resp ... "}), SDKConfig
+//     unchanged;
 //   - login and register error 1006: logout and login again through the base flow, at most kMaxReloginRounds in a
 //     row; the next 1006 is reported as a server error.
 // Failure: an address that is not absolute throws InvalidOperationError, a null role or order
 //   ArgumentMissingError; nothing is sent then.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -50,7 +52,7 @@ public:
 
     // Judges one answer text of the request to url: success(answer) for "error_no" 0, else
     // fail(error_no, answer with "code" 10, "backend_code", "net"); fail(6, {"code": 6, "msg": ...}) when the
-    // text holds no object or no integer "error_no".
+    // text holds no object or no integer "error_no", or nests arrays and objects deeper than kMaxAnswerDepth.
     static void handleResult(const std::string& resp, const std::string& url, const SuccessCallback& success,
                              const FailCallback& fail);
 
@@ -58,6 +60,7 @@ public:
     static std::string MaskedText(const Json& answer);
 
     static constexpr int kMaxReloginRounds = 3;
+    static constexpr std::size_t kMaxAnswerDepth = 64;
 };
 
 }  // namespace KovaSDK::Core::Runtime::Net
