@@ -1,5 +1,6 @@
 #include "engine/Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -10,10 +11,21 @@
 namespace engine {
 namespace {
 
+// One subscription. Calls in progress are counted, so Unsubscribe can wait for them to end.
+struct Entry {
+    explicit Entry(LogHandler h) : handler(std::move(h)) {}
+    LogHandler handler;
+    std::atomic<int> active{0};
+    std::atomic<bool> removed{false};
+};
+
 struct Subscriber {
     LogStream::Id id;
-    std::shared_ptr<LogHandler> handler;
+    std::shared_ptr<Entry> entry;
 };
+
+// Entries whose handler this thread is running (a handler may log, or unsubscribe itself).
+thread_local std::vector<const Entry*> tCalling;
 
 struct LogState {
     std::mutex mutex;
@@ -59,18 +71,29 @@ LogStream::Id LogStream::Subscribe(LogHandler handler) {
     std::lock_guard lock(s.mutex);
     auto next = std::make_shared<std::vector<Subscriber>>(*s.subscribers);
     Id id = s.nextId++;
-    next->push_back({id, std::make_shared<LogHandler>(std::move(handler))});
+    next->push_back({id, std::make_shared<Entry>(std::move(handler))});
     s.subscribers = std::move(next);
     return id;
 }
 
 void LogStream::Unsubscribe(Id id) {
     auto& s = State();
-    std::lock_guard lock(s.mutex);
-    auto next = std::make_shared<std::vector<Subscriber>>();
-    for (const auto& sub : *s.subscribers)
-        if (sub.id != id) next->push_back(sub);
-    s.subscribers = std::move(next);
+    std::shared_ptr<Entry> entry;
+    {
+        std::lock_guard lock(s.mutex);
+        auto next = std::make_shared<std::vector<Subscriber>>();
+        for (const auto& sub : *s.subscribers) {
+            if (sub.id != id) next->push_back(sub);
+            else entry = sub.entry;
+        }
+        s.subscribers = std::move(next);
+    }
+    if (!entry) return;
+    // No call starts after this; wait for those under way on other threads (writers took their snapshot
+    // before the removal), so the handler's captures may go once this returns.
+    entry->removed.store(true);
+    const int own = static_cast<int>(std::count(tCalling.begin(), tCalling.end(), entry.get()));
+    for (int active = entry->active.load(); active > own; active = entry->active.load()) entry->active.wait(active);
 }
 
 std::size_t LogStream::SubscriberCount() {
@@ -114,13 +137,24 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
         subs = s.subscribers;
     }
     for (const auto& sub : *subs) {
+        Entry& entry = *sub.entry;
+        entry.active.fetch_add(1);
+        if (entry.removed.load()) {
+            entry.active.fetch_sub(1);
+            entry.active.notify_all();
+            continue;
+        }
+        tCalling.push_back(&entry);
         try {
-            (*sub.handler)(condition, trace, type);
+            entry.handler(condition, trace, type);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "[Error] log subscriber threw: %s\n", e.what());
         } catch (...) {
             std::fprintf(stderr, "[Error] log subscriber threw a non-standard exception\n");
         }
+        tCalling.pop_back();
+        entry.active.fetch_sub(1);
+        if (entry.removed.load()) entry.active.notify_all();
     }
 }
 

@@ -18,7 +18,8 @@ using LogHandler = std::function<void(const std::string& condition, const std::s
 class LogStream {
 public:
     using Id = std::uint64_t;
-    // Thread-safe. A handler may unsubscribe itself (or others) from inside a call.
+    // Thread-safe. A handler may unsubscribe itself (or others) from inside a call. Once Unsubscribe returns,
+    // the handler is not running on any other thread and is not called again.
     static Id Subscribe(LogHandler handler);
     static void Unsubscribe(Id id);
     static std::size_t SubscriberCount();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -62,6 +65,45 @@ TEST(LogStreamTest, SubscriberMayUnsubscribeItselfWhileCalled) {
     Log::Info("one");
     Log::Info("two");
     EXPECT_EQ(calls, 1);
+}
+
+// A handler running on another thread holds Unsubscribe until it returns, so what the handler uses may be
+// freed as soon as Unsubscribe returns (the test kit's log capture relies on it).
+TEST(LogStreamTest, UnsubscribeWaitsForACallUnderWayOnAnotherThread) {
+    Log::SetConsoleEnabled(false);
+    std::mutex m;
+    std::condition_variable cv;
+    bool entered = false, release = false;
+    std::atomic<int> calls{0};
+    auto id = LogStream::Subscribe([&](const std::string&, const std::string&, LogType) {
+        ++calls;
+        std::unique_lock lock(m);
+        entered = true;
+        cv.notify_all();
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+    });
+    std::thread writer([] { Log::Info("slow"); });
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
+    }
+    std::atomic<bool> returned{false};
+    std::thread unsubscriber([&] {
+        LogStream::Unsubscribe(id);
+        returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(returned.load()) << "Unsubscribe returned while the handler ran";
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    unsubscriber.join();
+    writer.join();
+    EXPECT_TRUE(returned.load());
+    Log::Info("after");
+    EXPECT_EQ(calls.load(), 1);
 }
 
 TEST(LogStreamTest, CurrentExceptionLogsTheCaughtErrorOrWhereANonStandardOneCameFrom) {
