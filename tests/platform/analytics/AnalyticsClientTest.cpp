@@ -339,7 +339,7 @@ TEST_F(AnalyticsClientTest, ACrashIsRecordedByTheDyingRunAndSentByTheNext) {
     std::string down = "http://127.0.0.1:" + std::to_string(testsupport::ClosedPort());
     auto child = analyticstest::StartChild({"crash", data.Str(), down});
     ASSERT_TRUE(analyticstest::WaitForLine(child, "ready"));
-    EXPECT_EQ(analyticstest::FinishChild(child), -SIGABRT);
+    EXPECT_EQ(analyticstest::FinishChild(child).exitCode, -SIGABRT);
 
     AnalyticsClient::Init("crash-app", Base());
     ASSERT_EQ(AnalyticsClient::FlushAndWait(5s), 0u);

@@ -1,11 +1,4 @@
 // Test main: runs the tests, or one child-side mode when started as "--child MODE ARGS...".
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -18,8 +11,6 @@
 #include "engine/App.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/analytics/EventQueue.h"
-
-extern char** environ;
 
 namespace analyticstest {
 namespace {
@@ -52,68 +43,6 @@ int Crash(const std::string& dir, const std::string& url) {
 }
 
 }  // namespace
-
-Child StartChild(const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    std::vector<std::string> all = {"/proc/self/exe", "--child"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Child child;
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) {
-        close(fds[0]);
-        throw std::runtime_error("posix_spawn failed");
-    }
-    child.pid = pid;
-    child.outFd = fds[0];
-    return child;
-}
-
-bool WaitForLine(const Child& child, const std::string& line) {
-    std::string got;
-    const std::string want = line + "\n";
-    char c;
-    for (;;) {
-        ssize_t n = read(child.outFd, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got.push_back(c);
-        if (got.size() >= want.size() && got.compare(got.size() - want.size(), want.size(), want) == 0) return true;
-    }
-}
-
-int FinishChild(Child& child, std::string* out) {
-    std::string text;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = read(child.outFd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    close(child.outFd);
-    child.outFd = -1;
-    int status = 0;
-    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    child.pid = -1;
-    if (out) *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
-
-void KillChild(Child& child) {
-    if (child.pid > 0) kill(child.pid, SIGKILL);
-    FinishChild(child);
-}
 
 }  // namespace analyticstest
 

@@ -16,6 +16,7 @@
 #include "devserver/EventReceiver.h"
 #include "engine/App.h"
 #include "engine/Preferences.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace analyticstest {
@@ -71,17 +72,11 @@ protected:
     devserver::EventReceiver* receiver = nullptr;
 };
 
-// This test binary run again as "--child MODE ARGS..." (see ChildMain in AnalyticsMain.cpp).
-struct Child {
-    int pid = -1;
-    int outFd = -1;
-};
-Child StartChild(const std::vector<std::string>& args);
-// Reads until line + "\n" arrived (true) or the pipe closed (false).
-bool WaitForLine(const Child& child, const std::string& line);
-// SIGKILL and reap.
-void KillChild(Child& child);
-// Reads to the end and reaps; the exit code, or -signal when killed.
-int FinishChild(Child& child, std::string* out = nullptr);
+// This test binary run again as "--child MODE ARGS..." (the modes are in AnalyticsMain.cpp).
+using testsupport::Child;
+using testsupport::FinishChild;
+using testsupport::KillChild;
+using testsupport::StartChild;
+using testsupport::WaitForLine;
 
 }  // namespace analyticstest

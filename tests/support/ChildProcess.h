@@ -1,19 +1,35 @@
-#include "ChildProcess.h"
-
+#pragma once
+// Runs this test binary again as a child process ("--child MODE ARGS..."), for checks that need a fresh
+// process: state on disk seen by a new process, crashes, a process killed midway, two processes at once.
+// The test binary's main() dispatches "--child" to its own modes.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <fcntl.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
-namespace testutil {
+namespace testsupport {
 
-Child StartChild(const std::vector<std::string>& args) {
+struct ChildResult {
+    int exitCode = -1;  // the exit code, or -signal when a signal ended the child
+    std::string out;    // standard output
+};
+
+// A started child: its pid and the read end of its standard output.
+struct Child {
+    pid_t pid = -1;
+    int outFd = -1;
+};
+
+inline Child StartChild(const std::vector<std::string>& args) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
@@ -36,8 +52,8 @@ Child StartChild(const std::vector<std::string>& args) {
     return child;
 }
 
-namespace {
-std::string ReadAll(int fd) {
+namespace detail {
+inline std::string ReadAll(int fd) {
     std::string out;
     char buf[4096];
     for (;;) {
@@ -49,25 +65,32 @@ std::string ReadAll(int fd) {
     return out;
 }
 
-int Reap(pid_t pid) {
+inline int Reap(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
-}  // namespace
+}  // namespace detail
 
-ChildResult FinishChild(Child child) {
+// Reads standard output to its end and waits for the child.
+inline ChildResult FinishChild(Child& child) {
     ChildResult r;
-    r.out = ReadAll(child.outFd);
+    r.out = detail::ReadAll(child.outFd);
     close(child.outFd);
-    r.exitCode = Reap(child.pid);
+    child.outFd = -1;
+    r.exitCode = detail::Reap(child.pid);
+    child.pid = -1;
     return r;
 }
 
-ChildResult RunChild(const std::vector<std::string>& args) { return FinishChild(StartChild(args)); }
+inline ChildResult RunChild(const std::vector<std::string>& args) {
+    Child child = StartChild(args);
+    return FinishChild(child);
+}
 
-bool WaitForLine(const Child& child, const std::string& line, std::string* seen) {
+// Reads until `line` + "\n" has arrived (true) or the pipe closed (false); seen gets what was read.
+inline bool WaitForLine(const Child& child, const std::string& line, std::string* seen = nullptr) {
     std::string got;
     const std::string want = line + "\n";
     char c;
@@ -85,10 +108,11 @@ bool WaitForLine(const Child& child, const std::string& line, std::string* seen)
     return false;
 }
 
-void KillChild(Child& child) {
+// SIGKILL and reap.
+inline void KillChild(Child& child) {
     if (child.pid > 0) {
         kill(child.pid, SIGKILL);
-        Reap(child.pid);
+        detail::Reap(child.pid);
         child.pid = -1;
     }
     if (child.outFd >= 0) {
@@ -97,4 +121,4 @@ void KillChild(Child& child) {
     }
 }
 
-}  // namespace testutil
+}  // namespace testsupport
