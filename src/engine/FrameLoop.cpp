@@ -1,31 +1,41 @@
 #include "engine/FrameLoop.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <exception>
+#include <new>
 
 #include "engine/Log.h"
 #include "engine/Scenes.h"
 
 namespace engine {
+namespace loop_internal {
+std::atomic<std::uint32_t> g_mainGeneration{1};
+__thread std::uint32_t t_mainGeneration __attribute__((tls_model("initial-exec"))) = 0;
+
+HandleBuffer::~HandleBuffer() { std::free(begin_); }
+
+void HandleBuffer::Push(std::coroutine_handle<> h) {
+    if (end_ == cap_) {
+        std::size_t size = this->size(), capacity = std::max<std::size_t>(64, 2 * this->capacity());
+        // Handles are trivially copyable: realloc may move them.
+        void* grown = std::realloc(begin_, capacity * sizeof(*begin_));
+        if (!grown) throw std::bad_alloc();
+        begin_ = static_cast<std::coroutine_handle<>*>(grown);
+        end_ = begin_ + size;
+        cap_ = begin_ + capacity;
+    }
+    *end_++ = h;
+}
+}  // namespace loop_internal
+
 namespace {
 std::atomic<std::thread::id> g_mainThread{};
-// Bumped whenever g_mainThread changes; each thread caches its answer per generation.
-std::atomic<std::uint32_t> g_mainGeneration{1};
-thread_local std::uint32_t t_generation __attribute__((tls_model("initial-exec"))) = 0;
-thread_local bool t_isMain __attribute__((tls_model("initial-exec"))) = false;
 
-void SetMainThread(std::thread::id id) {
-    g_mainThread.store(id);
-    g_mainGeneration.fetch_add(1);
-}
-
-// IsMainThread without a call into the thread library on the hot path.
-bool OnMainThread() {
-    std::uint32_t generation = g_mainGeneration.load(std::memory_order_acquire);
-    if (t_generation != generation) {
-        t_isMain = std::this_thread::get_id() == g_mainThread.load();
-        t_generation = generation;
-    }
-    return t_isMain;
+// Binds the calling thread.
+void SetMainThread() {
+    g_mainThread.store(std::this_thread::get_id());
+    loop_internal::t_mainGeneration = loop_internal::g_mainGeneration.fetch_add(1) + 1;
 }
 }  // namespace
 
@@ -46,7 +56,7 @@ FrameLoop& FrameLoop::Instance() {
 }
 
 FrameLoop::FrameLoop() : clock_(std::make_unique<RealClock>(60)) {
-    if (g_mainThread.load() == std::thread::id{}) SetMainThread(std::this_thread::get_id());
+    if (g_mainThread.load() == std::thread::id{}) SetMainThread();
 }
 
 bool FrameLoop::IsMainThread() {
@@ -56,7 +66,7 @@ bool FrameLoop::IsMainThread() {
 
 void FrameLoop::BindMainThread() {
     Instance();
-    SetMainThread(std::this_thread::get_id());
+    SetMainThread();
 }
 
 void FrameLoop::SetClock(std::unique_ptr<Clock> clock) { clock_ = std::move(clock); }
@@ -74,24 +84,20 @@ void FrameLoop::Post(Stage stage, std::function<void()> work) {
     q.lockedCount.store(q.items.size(), std::memory_order_release);
 }
 
-void FrameLoop::Schedule(Stage stage, std::coroutine_handle<> continuation) {
-    auto& q = queues_[static_cast<int>(stage)];
-    if (OnMainThread()) {
-        // Note how many locked items are ahead of it when that changed, so RunQueue keeps the order.
+void FrameLoop::ScheduleSlow(Queue& q, std::coroutine_handle<> continuation) {
+    if (loop_internal::OnMainThread()) {
+        // Note how many locked items are ahead of it when that changed, so RunBatch keeps the order.
         std::size_t locked = q.lockedCount.load(std::memory_order_acquire);
         if (locked != q.lastMark) {
             q.marks.push_back(Mark{q.local.size(), locked});
             q.lastMark = locked;
         }
-        q.local.push_back(continuation);
+        q.local.Push(continuation);
         return;
     }
-    // Kept out of line so the main-thread path stays small.
-    [&]() __attribute__((noinline)) {
-        std::lock_guard lock(q.mutex);
-        q.items.push_back(Work{continuation, {}});
-        q.lockedCount.store(q.items.size(), std::memory_order_release);
-    }();
+    std::lock_guard lock(q.mutex);
+    q.items.push_back(Work{continuation, {}});
+    q.lockedCount.store(q.items.size(), std::memory_order_release);
 }
 
 std::size_t FrameLoop::Pending(Stage stage) const {
@@ -124,7 +130,7 @@ FrameLoop::Batch FrameLoop::TakeQueue(Stage stage) {
 void FrameLoop::RunBatch(Stage stage, Batch& taken) {
     auto& q = queues_[static_cast<int>(stage)];
     std::vector<Work>& batch = taken.work;
-    std::vector<std::coroutine_handle<>>& locals = taken.locals;
+    loop_internal::HandleBuffer& locals = taken.locals;
     std::vector<Mark>& marks = taken.marks;
 
     auto run = [stage](auto&& body) {

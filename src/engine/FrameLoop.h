@@ -2,17 +2,65 @@
 // The frame loop: runs the stages of each frame, the components' hooks and the work queued per stage.
 #include <atomic>
 #include <coroutine>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/Stage.h"
 #include "engine/Time.h"
 
 namespace engine {
+
+namespace loop_internal {
+// Main-thread test without a call: the bound thread keeps the generation it was bound at; binding
+// another thread bumps the generation, so a thread bound before reads as not main.
+extern std::atomic<std::uint32_t> g_mainGeneration;
+extern __thread std::uint32_t t_mainGeneration __attribute__((tls_model("initial-exec")));
+inline bool OnMainThread() {
+    return t_mainGeneration == g_mainGeneration.load(std::memory_order_acquire);
+}
+
+// Continuations queued on the main thread. TryPush stays inline; growing is out of line.
+class HandleBuffer {
+public:
+    HandleBuffer() = default;
+    HandleBuffer(HandleBuffer&& other) noexcept { swap(other); }
+    HandleBuffer& operator=(HandleBuffer&& other) noexcept {
+        HandleBuffer(std::move(other)).swap(*this);
+        return *this;
+    }
+    ~HandleBuffer();
+
+    bool TryPush(std::coroutine_handle<> h) {
+        if (end_ == cap_) return false;
+        *end_++ = h;
+        return true;
+    }
+    void Push(std::coroutine_handle<> h);
+    void swap(HandleBuffer& other) noexcept {
+        std::swap(begin_, other.begin_);
+        std::swap(end_, other.end_);
+        std::swap(cap_, other.cap_);
+    }
+    void clear() { end_ = begin_; }
+    bool empty() const { return end_ == begin_; }
+    std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
+    std::size_t capacity() const { return static_cast<std::size_t>(cap_ - begin_); }
+    std::coroutine_handle<>& operator[](std::size_t i) { return begin_[i]; }
+    std::coroutine_handle<>* begin() { return begin_; }
+    std::coroutine_handle<>* end() { return end_; }
+
+private:
+    std::coroutine_handle<>* begin_ = nullptr;
+    std::coroutine_handle<>* end_ = nullptr;
+    std::coroutine_handle<>* cap_ = nullptr;
+};
+}  // namespace loop_internal
 
 class FrameLoop {
 public:
@@ -39,7 +87,14 @@ public:
     // runs waits for the next frame's; work for the same stage runs in the order it was queued.
     void Post(Stage stage, std::function<void()> work);
     // Called on the main thread it takes no lock (the order with Post and other threads is kept).
-    void Schedule(Stage stage, std::coroutine_handle<> continuation);
+    void Schedule(Stage stage, std::coroutine_handle<> continuation) {
+        auto& q = queues_[static_cast<int>(stage)];
+        // Fast path: main thread, no locked item queued since the last one, room in the buffer.
+        if (loop_internal::OnMainThread() && q.lockedCount.load(std::memory_order_acquire) == q.lastMark &&
+            q.local.TryPush(continuation)) [[likely]]
+            return;
+        ScheduleSlow(q, continuation);
+    }
     std::size_t Pending(Stage stage) const;
 
     // The thread that runs frames. Bound by the first Instance() call; tests may rebind.
@@ -62,15 +117,16 @@ private:
         std::vector<Work> running;  // reused buffer
         std::atomic<std::size_t> lockedCount{0};  // items.size(), readable without the lock
         // Main thread only: continuations scheduled without the lock, and where they interleave with items.
-        std::vector<std::coroutine_handle<>> local, localRunning;
+        loop_internal::HandleBuffer local, localRunning;
         std::vector<Mark> marks, marksRunning;
         std::size_t lastMark = 0;
     };
     struct Batch {
         std::vector<Work> work;
-        std::vector<std::coroutine_handle<>> locals;
+        loop_internal::HandleBuffer locals;
         std::vector<Mark> marks;
     };
+    static void ScheduleSlow(Queue& q, std::coroutine_handle<> continuation);
     Batch TakeQueue(Stage stage);  // what runs at this run of the stage
     void RunBatch(Stage stage, Batch& batch);
     void RunQueue(Stage stage);

@@ -74,6 +74,36 @@ TEST_F(WaitsTest, ContinuationsForTheSameStageRunInTheOrderTheyWereQueuedFromAny
                                                  "worker posted 6", "task 7"}));
 }
 
+// The main thread's buffer grows while work from other threads lands between its entries.
+TEST_F(WaitsTest, ManyContinuationsKeepTheirOrderAcrossGrowthAndWorkFromAnotherThread) {
+    auto& loop = FrameLoop::Instance();
+    Recorder r, expected;
+    for (int i = 0; i < 1000; ++i) {
+        YieldTo(Stage::Update, "task " + std::to_string(i), r).Forget();
+        expected.order.push_back("task " + std::to_string(i));
+        if (i % 97 == 0) {
+            std::string name = "posted after " + std::to_string(i);
+            std::thread([&] { loop.Post(Stage::Update, [&r, name] { r.order.push_back(name); }); }).join();
+            expected.order.push_back(name);
+        }
+    }
+    Tick();
+    EXPECT_EQ(r.order, expected.order);
+}
+
+// A thread that was the main thread before another was bound queues like any other thread.
+TEST_F(WaitsTest, AThreadNoLongerBoundAsMainQueuesUnderTheLock) {
+    auto& loop = FrameLoop::Instance();
+    Recorder r;
+    std::thread([] { FrameLoop::BindMainThread(); }).join();
+    EXPECT_FALSE(FrameLoop::IsMainThread());
+    YieldTo(Stage::Update, "from the old main thread", r).Forget();
+    EXPECT_EQ(loop.Pending(Stage::Update), 1u);  // counted among the locked items
+    FrameLoop::BindMainThread();
+    Tick();
+    EXPECT_EQ(r.order, (std::vector<std::string>{"from the old main thread"}));
+}
+
 TEST_F(WaitsTest, NextFrameNeverResumesInTheFrameItWasAskedIn) {
     auto& loop = FrameLoop::Instance();
     std::vector<std::int64_t> frames;
