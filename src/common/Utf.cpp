@@ -78,16 +78,37 @@ bool IsAscii(std::string_view s) {
 }  // namespace
 
 std::u16string ToUtf16(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
-    ForEachUtf16Unit(utf8, [&](char16_t u) { out.push_back(u); });
+    // Never more code units than bytes: ASCII bytes are copied, the rest decoded.
+    std::u16string out(utf8.size(), u'\0');
+    char16_t* w = out.data();
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            *w++ = b;
+            ++i;
+            continue;
+        }
+        const char32_t cp = DecodeUtf8(utf8, i).value_or(kReplacement);
+        if (cp >= 0x10000) {
+            *w++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            *w++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            *w++ = static_cast<char16_t>(cp);
+        }
+    }
+    out.resize(static_cast<std::size_t>(w - out.data()));
     return out;
 }
 
 std::string FromUtf16(std::u16string_view utf16, LoneSurrogates lone) {
     std::string out;
-    out.reserve(utf16.size());
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
+    std::size_t i = 0;
+    // A leading ASCII run is copied as it is.
+    while (i < utf16.size() && utf16[i] < 0x80) ++i;
+    if (i == utf16.size()) return std::string(utf16.begin(), utf16.end());
+    out.reserve(utf16.size() + utf16.size() / 2);
+    out.assign(utf16.begin(), utf16.begin() + static_cast<std::ptrdiff_t>(i));
+    for (; i < utf16.size(); ++i) {
         const char16_t u = utf16[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
             const char32_t cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);

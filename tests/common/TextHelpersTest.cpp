@@ -24,6 +24,10 @@ TEST(Utf16, RoundTripsEveryPlane) {
     EXPECT_EQ(units[4], 0xDE00);
     EXPECT_EQ(FromUtf16(units), text);
     EXPECT_EQ(Utf16Length(text), 7u);
+    const std::string ascii("{\"code\":1}\0tail", 15);
+    EXPECT_EQ(ToUtf16(ascii), std::u16string(u"{\"code\":1}\0tail", 15));
+    EXPECT_EQ(FromUtf16(ToUtf16(ascii)), ascii);
+    EXPECT_EQ(FromUtf16(ToUtf16(ascii + kHan)), ascii + kHan);  // a long ASCII run, then the rest
 }
 
 TEST(Utf16, InvalidInputBecomesReplacementCharacters) {
