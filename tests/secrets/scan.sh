@@ -12,7 +12,8 @@ BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 BIN=$BUILD/app/bin
 FIND="python3 $ROOT/tests/secrets/find.py"
 SCENARIO=$ROOT/java/resources/engine/standin/default-scenario.json
-for f in "$BIN/lantern-launcher" "$BIN/lantern-devserver" "$BIN/lantern-account-sample" "$BIN/lantern-logcat" \
+PACK=$BUILD/bin/secrets_pack_logs
+for f in "$BIN/lantern-launcher" "$BIN/lantern-devserver" "$BIN/lantern-account-sample" "$BIN/lantern-logcat" "$PACK" \
          "$BUILD/app/packaged/resversion.json" "$BUILD/cdn" "$SCENARIO"; do
   [[ -e $f ]] || { echo "missing $f: build the apps and lantern-app-content" >&2; exit 1; }
 done
@@ -104,11 +105,14 @@ for data in packaged remote account; do
   [[ -f $WORK/$data/preferences.dat ]] || fail "$data: no preferences.dat"
   if [[ -d $WORK/$data/flogs ]]; then
     "$BIN/lantern-logcat" --raw "$WORK/$data/flogs" > "$WORK/logs/$data.decoded" || fail "$data: logs do not decode"
+    # The roads pack no logs themselves (the game asks for it): packed here as the game would.
+    [[ -f $WORK/$data/flogs_n.zip ]] || "$PACK" "$WORK/$data" > /dev/null || fail "$data: logs do not pack"
   fi
   [[ -f $WORK/$data/flogs_n.zip ]] &&
     { "$BIN/lantern-logcat" --raw "$WORK/$data/flogs_n.zip" > "$WORK/logs/$data.zip.decoded" || fail "$data: flogs_n.zip does not decode"; }
 done
 [[ -s $WORK/logs/packaged.decoded && -s $WORK/logs/remote.decoded ]] || fail "a road wrote no log"
+cmp -s "$WORK/logs/packaged.decoded" "$WORK/logs/packaged.zip.decoded" || fail "packaged: flogs_n.zip holds other logs"
 grep -q "GetPushToken Success" "$WORK/logs/packaged.decoded" || fail "the packaged road asked no push token"
 
 # The search must find a value planted in a copy of a decoded log.
