@@ -20,6 +20,7 @@
 
 #include "common/Files.h"
 #include "engine/Log.h"
+#include "common/JsonText.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ Json ReadVersionFile(const fs::path& path) {
         text.reset();
     }
     if (!text) Fail(fmt::format("cannot read the packaged version file {}", path.string()));
-    Json j = Json::parse(*text, nullptr, false);
+    Json j = common::ParseJson<Json>(*text, false);
     if (!j.is_object()) Fail(fmt::format("the packaged version file {} is not a JSON object", path.string()));
     return j;
 }

@@ -26,6 +26,7 @@
 #include "common/Utf.h"
 #include "engine/App.h"
 #include "engine/Log.h"
+#include "common/JsonText.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -134,7 +135,7 @@ std::map<std::string, Value> Parse(const std::string& data) {
 
     Json doc;
     try {
-        doc = Json::parse(body);
+        doc = common::ParseJson<Json>(body);
     } catch (const Json::parse_error& e) {
         throw std::runtime_error(std::string("invalid JSON: ") + e.what());
     }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/PackagedResources.h"
+#include "common/JsonText.h"
 
 namespace engine::settings_detail {
 
@@ -45,7 +46,7 @@ void Fail(const Context& ctx, std::string_view expected, const Json& got) {
 
 Json ParseAsset(const std::string& text, std::string_view asset) {
     try {
-        return Json::parse(text);
+        return common::ParseJson<Json>(text);
     } catch (const Json::exception& e) {
         // parse_error, and out_of_range for a number too large for a double.
         Context ctx{asset, {}, {}};

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/FDebug.h"
+#include "common/JsonText.h"
 
 class FDataSaver {
 public:
@@ -54,7 +55,7 @@ public:
     static T loadData(const std::string& dataFileName) {
         std::string text;
         if (!ReadDataFile(DataPath(dataFileName), text)) return T{};
-        return JsonFor<T>::parse(text).template get<T>();
+        return common::ParseJson<JsonFor<T>>(text).template get<T>();
     }
 
     static bool deleteData(const std::string& dataFileName);

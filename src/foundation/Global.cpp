@@ -9,6 +9,7 @@
 #include "engine/Scenes.h"
 #include "foundation/FDebug.h"
 #include "common/Error.h"
+#include "common/JsonText.h"
 
 namespace fs = std::filesystem;
 
@@ -50,7 +51,7 @@ void Global::SetExternalDebug(bool useExternalFile, const std::string& externalU
     try {
         const std::string text = common::ReadWholeFile(path.string());
         auto fresh = std::make_shared<::DebugSettings>();
-        engine::FillSettingsFromJson(*fresh, nlohmann::ordered_json::parse(text), path.string(),
+        engine::FillSettingsFromJson(*fresh, common::ParseJson<nlohmann::ordered_json>(text), path.string(),
                                      engine::SettingsOptions{.ignoreKeyCase = true});
         DebugSettings = std::move(fresh);
     } catch (const std::exception& e) {

@@ -21,6 +21,7 @@
 #include "kovasdk/core/Results.h"
 #include "kovasdk/models/BillingModel.h"
 #include "platform/jni/Java.h"
+#include "common/JsonText.h"
 
 engine::Ref<KovaSdkManager> KovaSdkManager::m_Instance;
 engine::Ref<engine::SceneObject> KovaSdkManager::s_SingletonGO;
@@ -128,7 +129,7 @@ void FetchProfile(const std::shared_ptr<Shared>& shared, const std::string& acco
         Log::Info("userInfo: get from local data");
         std::optional<GetUserInfoResult> result;
         try {
-            result = GetUserInfoResult::FromJson(nlohmann::ordered_json::parse(cached));
+            result = GetUserInfoResult::FromJson(common::ParseJson<nlohmann::ordered_json>(cached));
         } catch (const std::exception& e) {
             Log::Warning(std::string("userInfo: local data unreadable: ") + e.what());
             engine::Preferences::DeleteKey(key);

@@ -15,6 +15,7 @@
 #include "launcher/LocalLoadingController.h"
 #include "launcher/LocalUtility.h"
 #include "platform/http/WebRequest.h"
+#include "common/JsonText.h"
 
 namespace {
 LocalBiHelper::Handler& OnLocalBiEvent() {
@@ -91,7 +92,7 @@ engine::tasks::Task<std::optional<std::string>> LocalBiHelper::GetLocalBiPlatfor
                                      ", versionJson = " + text);
                 result = def;
             } else {
-                auto json = common::Json::parse(text);
+                auto json = common::ParseJson<common::Json>(text);
                 if (!json.is_object())
                     throw common::InvalidDataError("resversion config is not a JSON object");
                 result = common::SelectString(json, "$.PLATFORM");

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/Error.h"
+#include "common/JsonText.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ std::optional<std::string> OptionalText(const nlohmann::json& entry, const char*
 LocalResCatalog LocalResCatalog::FromJson(const std::string& text) {
     nlohmann::json json;
     try {
-        json = nlohmann::json::parse(text);
+        json = common::ParseJson<nlohmann::json>(text);
     } catch (const nlohmann::json::exception& e) {
         // parse_error, and out_of_range for a number too large for a double ("2e817").
         throw common::InvalidDataError(std::string("LocalResCatalog: not JSON: ") + e.what());

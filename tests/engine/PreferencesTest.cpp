@@ -210,6 +210,8 @@ TEST_F(PreferencesTest, CorruptStoreIsReportedOnceKeptAsideAndTreatedAsEmpty) {
         {"int out of range", WithHeader(R"({"entries":[{"k":"k","t":"int","v":4294967296}]})")},
         {"unknown type", WithHeader(R"({"entries":[{"k":"k","t":"bool","v":true}]})")},
         {"not an object", WithHeader(R"([1,2,3])")},
+        {"nested past the depth limit",
+         WithHeader(R"({"entries":[)" + std::string(100000, '[') + std::string(100000, ']') + "]}")},
     };
     for (const auto& [name, content] : cases) {
         SCOPED_TRACE(name);

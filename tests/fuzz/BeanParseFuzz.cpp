@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "common/Error.h"
+#include "common/JsonText.h"
 #include "kovasdk/core/Results.h"
 
 using namespace KovaSDK::Bean::Result;
@@ -36,7 +38,7 @@ void Check(const T& result) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto answer = nlohmann::ordered_json::parse(data, data + size, nullptr, false);
+    auto answer = common::ParseJson<nlohmann::ordered_json>(std::string_view(reinterpret_cast<const char*>(data), size), false);
     if (answer.is_discarded() || !answer.is_object()) return 0;
     KOVA_FUZZ_BEAN result;
     try {

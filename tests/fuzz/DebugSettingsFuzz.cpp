@@ -5,12 +5,13 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "common/JsonText.h"
 #include "common/Error.h"
 #include "engine/Settings.h"
 #include "foundation/GlobalSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto json = nlohmann::ordered_json::parse(data, data + size, nullptr, false);
+    auto json = common::ParseJson<nlohmann::ordered_json>(fuzzcheck::Text(data, size), false);
     if (json.is_discarded()) return 0;
     DebugSettings settings;
     try {

@@ -1,5 +1,7 @@
 #pragma once
 // Shared by the fuzz targets: a broken property aborts with a line saying which.
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +10,11 @@
 #include <unistd.h>
 
 namespace fuzzcheck {
+
+// The input as text.
+inline std::string_view Text(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
 
 [[noreturn]] inline void Broken(const char* what, const std::string& detail) {
     std::fprintf(stderr, "%s: %s\n", what, detail.c_str());

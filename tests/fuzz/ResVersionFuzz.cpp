@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "common/JsonText.h"
 #include "common/Error.h"
 #include "common/JsonPath.h"
 
@@ -28,7 +29,7 @@ void SelectAll(const Json& json, const char* const (&paths)[N]) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto json = Json::parse(data, data + size, nullptr, false);
+    auto json = common::ParseJson<Json>(fuzzcheck::Text(data, size), false);
     if (json.is_discarded() || !json.is_object()) return 0;
     try {
 #ifdef LANTERN_FUZZ_VMS_ANSWER

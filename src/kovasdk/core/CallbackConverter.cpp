@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "engine/Log.h"
+#include "common/JsonText.h"
 
 namespace KovaSDK::Bean::Listener {
 
@@ -103,7 +104,7 @@ std::optional<std::string> CallbackConverter::Read(BasicResult& result, const st
     if (!text) return "no text";
     Json answer;
     try {
-        answer = Json::parse(*text);
+        answer = common::ParseJson<Json>(*text);
     } catch (const Json::parse_error& e) {
         return fmt::format("not JSON at byte {}", e.byte);
     } catch (const Json::out_of_range&) {

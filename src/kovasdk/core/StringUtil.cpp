@@ -7,6 +7,7 @@
 
 #include "engine/Log.h"
 #include "common/Error.h"
+#include "common/JsonText.h"
 
 namespace KovaSDK::utils {
 namespace {
@@ -50,7 +51,7 @@ int Number(std::string_view digits) {
 }  // namespace
 
 std::optional<nlohmann::ordered_json> Zson::FromJson(std::string_view jsonStr) {
-    auto j = nlohmann::ordered_json::parse(jsonStr, nullptr, false);
+    auto j = common::ParseJson<nlohmann::ordered_json>(jsonStr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     return j;
 }

@@ -24,6 +24,7 @@
 #include "launcher/states/CheckConfigState.h"
 #include "launcher/states/NewVersionState.h"
 #include "platform/http/WebRequest.h"
+#include "common/JsonText.h"
 
 using foundation::Json;
 using platform::http::RequestResult;
@@ -46,7 +47,7 @@ SdkManager& Facade() {
 Json ParseObject(const std::string& text) {
     Json json;
     try {
-        json = Json::parse(text);
+        json = common::ParseJson<Json>(text);
     } catch (const Json::exception& e) {
         // parse_error, and out_of_range for a number too large for a double.
         throw foundation::InvalidDataError(std::string("not JSON: ") + e.what());

@@ -25,6 +25,7 @@
 #include "platform/analytics/Internal.h"
 #include "platform/analytics/NetworkError.h"
 #include "platform/analytics/Sntp.h"
+#include "common/JsonText.h"
 
 #ifndef LANTERN_APP_VERSION
 #define LANTERN_APP_VERSION "0.0.0"
@@ -332,7 +333,7 @@ void AnalyticsClient::Init(const std::string& appId, const std::string& serverUr
     inst->accountId = engine::Preferences::GetString(Key(appId, "account_id"));
     std::string super = engine::Preferences::GetString(Key(appId, "super_properties"));
     if (!super.empty()) {
-        auto json = Json::parse(super, nullptr, false);
+        auto json = common::ParseJson<Json>(super, false);
         if (json.is_object()) inst->superProperties = Properties::FromJson(json);
     }
     if (save) engine::Preferences::Save();
@@ -558,7 +559,7 @@ std::vector<nlohmann::ordered_json> AnalyticsClient::Journal(const std::string& 
 }
 
 Properties AnalyticsClient::ParseProperties(std::string_view jsonText) {
-    auto json = Json::parse(jsonText, nullptr, false);
+    auto json = common::ParseJson<Json>(jsonText, false);
     if (json.is_discarded() || !json.is_object())
         throw common::InvalidDataError("analytics properties are not a JSON object: " +
                                        std::string(common::text::Utf16Cut(jsonText, 80)));

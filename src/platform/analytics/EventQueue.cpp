@@ -24,6 +24,7 @@
 #include "common/SafeName.h"
 #include "engine/App.h"
 #include "engine/Log.h"
+#include "common/JsonText.h"
 
 namespace platform::analytics {
 namespace fs = std::filesystem;
@@ -188,7 +189,7 @@ void detail::QueueState::Load() {
         std::string_view line(all.data() + pos, (end == std::string::npos ? all.size() : end) - pos);
         pos = end == std::string::npos ? all.size() : end + 1;
         if (line.empty()) continue;
-        Json record = Json::parse(line, nullptr, false);
+        Json record = common::ParseJson<Json>(line, false);
         if (record.is_discarded() || !record.is_object()) {
             if (last) torn = true;
             else ++badLines;

@@ -12,6 +12,7 @@
 #include "platform/analytics/AnalyticsSettings.h"
 #include "platform/analytics/EventQueue.h"
 #include "platform/analytics/Internal.h"
+#include "common/JsonText.h"
 
 namespace platform::analytics {
 namespace {
@@ -78,7 +79,7 @@ void AnswerInitialize(const std::string& url, const std::string& accessToken, st
         } else if (status < 200 || status >= 300) {
             failure = fmt::format("HTTP {}: {}", status, request.Text());
         } else {
-            auto json = Json::parse(request.Text(), nullptr, false);
+            auto json = common::ParseJson<Json>(request.Text(), false);
             if (json.is_discarded() || !json.is_object()) failure = "the answer is not a JSON object: " + request.Text();
             else answer = common::Dictionary::FromJson(json);
         }

@@ -7,6 +7,7 @@
 
 #include "platform/content/Errors.h"
 #include "platform/content/Names.h"
+#include "common/JsonText.h"
 
 namespace platform::content {
 
@@ -21,7 +22,7 @@ public:
     Json ParseObject(std::string_view text) const {
         Json j;
         try {
-            j = Json::parse(text.begin(), text.end());
+            j = common::ParseJson<Json>(text);
         } catch (const Json::exception& e) {
             Fail("", fmt::format("is not valid JSON ({})", e.what()));
         }

@@ -17,6 +17,7 @@
 #include "platform/content/Errors.h"
 #include "platform/content/Files.h"
 #include "platform/content/Names.h"
+#include "common/JsonText.h"
 
 namespace fs = std::filesystem;
 
@@ -114,7 +115,7 @@ std::vector<ManifestGroup> ReadManifest(const BuildOptions& o, std::string& cata
     std::string text = ReadWholeFile(o.manifestPath);
     Json j;
     try {
-        j = Json::parse(text);
+        j = common::ParseJson<Json>(text);
     } catch (const Json::exception& e) {
         Bad(source, fmt::format("is not valid JSON ({})", e.what()));
     }

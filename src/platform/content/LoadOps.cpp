@@ -17,6 +17,7 @@
 #include "platform/content/Names.h"
 #include "platform/content/SystemState.h"
 #include "platform/content/Worker.h"
+#include "common/JsonText.h"
 
 namespace platform::content {
 
@@ -261,7 +262,7 @@ Handle<SceneInstance> ContentSystem::LoadScene(const std::string& key, engine::L
         auto read = [scene = ref->first](const std::string& path) {
             BundleReader reader(path);
             auto bytes = reader.Read(scene.key);
-            auto j = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+            auto j = common::ParseJson<nlohmann::json>(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), false);
             if (!j.is_object() || !j.contains("builder"))
                 throw ContentError(fmt::format("bundle '{}' holds no scene description for '{}'", path, scene.key));
         };

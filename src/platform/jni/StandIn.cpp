@@ -1,6 +1,7 @@
 #include "platform/jni/StandIn.h"
 
 #include "platform/jni/Java.h"
+#include "common/JsonText.h"
 
 namespace platform::jni::standin {
 namespace {
@@ -21,7 +22,7 @@ void ResetScenario() { Control().CallStatic<void>("resetScenario"); }
 std::string ScenarioSource() { return Control().CallStatic<std::string>("scenarioSource"); }
 
 nlohmann::ordered_json Journal() {
-    return nlohmann::ordered_json::parse(Control().CallStatic<std::string>("journal"));
+    return common::ParseJson<nlohmann::ordered_json>(Control().CallStatic<std::string>("journal"));
 }
 
 nlohmann::ordered_json Calls(const std::string& method) {
@@ -38,7 +39,7 @@ nlohmann::ordered_json Calls(const std::string& method) {
 void ClearJournal() { Control().CallStatic<void>("clearJournal"); }
 
 nlohmann::ordered_json DeliveryErrors() {
-    return nlohmann::ordered_json::parse(Control().CallStatic<std::string>("deliveryErrors"));
+    return common::ParseJson<nlohmann::ordered_json>(Control().CallStatic<std::string>("deliveryErrors"));
 }
 
 bool AwaitIdle(std::chrono::milliseconds timeout) {

@@ -224,6 +224,14 @@ TEST(CheckVMSStateTest, ThreeFailedTriesStopTheLauncherInThisState) {
          },
          [&](Env& e) { return "Request vms exception. " + vmsPrefix(e) + ", exception：InvalidDataError: not JSON: "; },
          true, 3},
+        {"answer nested past the depth limit",
+         [](Env& e) {
+             devserver::VersionAnswer a;
+             a.rawBody = "{\"urls\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"resCode\":0}";
+             e.vms->AddAnswer(a);
+         },
+         [&](Env& e) { return "Request vms exception. " + vmsPrefix(e) + ", exception：InvalidDataError: not JSON: "; },
+         true, 3},
         {"resCode as text",
          [](Env& e) { e.vms->AddAnswer(Answer({{"resCode", "2"}, {"urls", {{"cdn", "http://c/"}, {"global", "http://g/"}}}})); },
          [&](Env& e) {
