@@ -19,8 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/Files.h"
-#include "engine/Log.h"
 #include "common/JsonText.h"
+#include "engine/Log.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 
 #include "common/Digest.h"
 #include "common/Files.h"
+#include "common/JsonText.h"
 #include "common/Utf.h"
 #include "engine/App.h"
 #include "engine/Log.h"
-#include "common/JsonText.h"
 
 namespace engine {
 namespace fs = std::filesystem;

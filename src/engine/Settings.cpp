@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/PackagedResources.h"
 #include "common/JsonText.h"
+#include "engine/PackagedResources.h"
 
 namespace engine::settings_detail {
 

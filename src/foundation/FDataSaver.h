@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/FDebug.h"
 #include "common/JsonText.h"
+#include "foundation/FDebug.h"
 
 class FDataSaver {
 public:

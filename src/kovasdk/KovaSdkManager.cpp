@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "common/JsonText.h"
 #include "common/Utf.h"
 #include "engine/App.h"
 #include "engine/Log.h"
@@ -21,7 +22,6 @@
 #include "kovasdk/core/Results.h"
 #include "kovasdk/models/BillingModel.h"
 #include "platform/jni/Java.h"
-#include "common/JsonText.h"
 
 engine::Ref<KovaSdkManager> KovaSdkManager::m_Instance;
 engine::Ref<engine::SceneObject> KovaSdkManager::s_SingletonGO;

@@ -10,12 +10,12 @@
 #include "engine/tasks/Combinators.h"
 #include "foundation/FDebug.h"
 #include "common/JsonPath.h"
+#include "common/JsonText.h"
 #include "common/Error.h"
 #include "gantry/SdkManager.h"
 #include "launcher/LocalLoadingController.h"
 #include "launcher/LocalUtility.h"
 #include "platform/http/WebRequest.h"
-#include "common/JsonText.h"
 
 namespace {
 LocalBiHelper::Handler& OnLocalBiEvent() {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "common/JsonText.h"
 #include "common/Error.h"
+#include "common/JsonText.h"
 #include "engine/Settings.h"
 #include "foundation/GlobalSettings.h"
 

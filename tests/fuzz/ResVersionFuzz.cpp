@@ -5,9 +5,9 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "common/JsonText.h"
 #include "common/Error.h"
 #include "common/JsonPath.h"
+#include "common/JsonText.h"
 
 using common::Json;
 

@@ -3,8 +3,8 @@
 #include <ffi.h>
 #include <fmt/format.h>
 
-#include "engine/Log.h"
 #include "common/JsonText.h"
+#include "engine/Log.h"
 
 namespace KovaSDK::Bean::Listener {
 

@@ -10,6 +10,7 @@
 
 #include "common/Error.h"
 #include "common/JsonPath.h"
+#include "common/JsonText.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
@@ -24,7 +25,6 @@
 #include "launcher/states/CheckConfigState.h"
 #include "launcher/states/NewVersionState.h"
 #include "platform/http/WebRequest.h"
-#include "common/JsonText.h"
 
 using foundation::Json;
 using platform::http::RequestResult;

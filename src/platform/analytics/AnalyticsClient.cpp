@@ -13,6 +13,7 @@
 
 #include "common/Digest.h"
 #include "common/Error.h"
+#include "common/JsonText.h"
 #include "common/SafeName.h"
 #include "common/Utf.h"
 #include "engine/App.h"
@@ -25,7 +26,6 @@
 #include "platform/analytics/Internal.h"
 #include "platform/analytics/NetworkError.h"
 #include "platform/analytics/Sntp.h"
-#include "common/JsonText.h"
 
 #ifndef LANTERN_APP_VERSION
 #define LANTERN_APP_VERSION "0.0.0"

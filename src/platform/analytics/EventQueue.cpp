@@ -21,10 +21,10 @@
 #include <fmt/format.h>
 
 #include "common/Error.h"
+#include "common/JsonText.h"
 #include "common/SafeName.h"
 #include "engine/App.h"
 #include "engine/Log.h"
-#include "common/JsonText.h"
 
 namespace platform::analytics {
 namespace fs = std::filesystem;

@@ -7,12 +7,12 @@
 #include <fmt/format.h>
 
 #include "common/Error.h"
+#include "common/JsonText.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "platform/analytics/AnalyticsSettings.h"
 #include "platform/analytics/EventQueue.h"
 #include "platform/analytics/Internal.h"
-#include "common/JsonText.h"
 
 namespace platform::analytics {
 namespace {

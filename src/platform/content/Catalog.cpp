@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
+#include "common/JsonText.h"
 #include "platform/content/Errors.h"
 #include "platform/content/Names.h"
-#include "common/JsonText.h"
 
 namespace platform::content {
 

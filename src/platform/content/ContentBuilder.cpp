@@ -12,12 +12,12 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "common/JsonText.h"
 #include "platform/content/Bundle.h"
 #include "platform/content/Crypto.h"
 #include "platform/content/Errors.h"
 #include "platform/content/Files.h"
 #include "platform/content/Names.h"
-#include "common/JsonText.h"
 
 namespace fs = std::filesystem;
 

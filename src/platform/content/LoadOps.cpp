@@ -7,6 +7,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "common/JsonText.h"
 #include "engine/tasks/FanIn.h"
 #include "platform/content/Bundle.h"
 #include "platform/content/BundleCache.h"
@@ -17,7 +18,6 @@
 #include "platform/content/Names.h"
 #include "platform/content/SystemState.h"
 #include "platform/content/Worker.h"
-#include "common/JsonText.h"
 
 namespace platform::content {
 

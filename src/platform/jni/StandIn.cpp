@@ -1,7 +1,7 @@
 #include "platform/jni/StandIn.h"
 
-#include "platform/jni/Java.h"
 #include "common/JsonText.h"
+#include "platform/jni/Java.h"
 
 namespace platform::jni::standin {
 namespace {

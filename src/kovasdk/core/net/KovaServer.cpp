@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/Error.h"
+#include "common/JsonText.h"
 #include "common/Utf.h"
 #include "common/Value.h"
 #include "engine/Log.h"
@@ -56,27 +57,6 @@ std::optional<std::int32_t> IntegerOf(const Json& value) {
     if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return static_cast<std::int32_t>(n);
-}
-
-// Deepest nesting of arrays and objects in JSON text, strings skipped; copying, dumping and walking an answer
-// recurse once per level, so a deeper answer is refused before it is parsed.
-std::size_t NestingDepth(std::string_view text) {
-    std::size_t depth = 0, deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
 }
 
 Json ParseFailure(const std::string& msg) { return BaseCode::DataParseError().JsonWithMsg(msg); }
@@ -165,7 +145,8 @@ void Send(NetBean& bean, const SuccessCallback& onResponse, const FailCallback& 
 
 void KovaServer::handleResult(const std::string& resp, const std::string& url, const SuccessCallback& success,
                               const FailCallback& fail) {
-    if (NestingDepth(resp) > kMaxAnswerDepth) {
+    // Copying, dumping and walking an answer recurse once per level: a deeper one is refused before it is parsed.
+    if (common::JsonDepthExceededAt(resp, kMaxAnswerDepth) != std::string_view::npos) {
         if (fail) fail(BaseCode::DataParseError().Code(), ParseFailure("resp is nested too deeply."));
         return;
     }
