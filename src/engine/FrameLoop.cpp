@@ -10,8 +10,8 @@
 
 namespace engine {
 namespace loop_internal {
-std::atomic<std::uint32_t> g_mainGeneration{1};
-__thread std::uint32_t t_mainGeneration __attribute__((tls_model("initial-exec"))) = 0;
+std::atomic<std::uint64_t> g_epoch{1};
+__thread std::uint64_t t_epoch __attribute__((tls_model("initial-exec"))) = 0;
 
 HandleBuffer::~HandleBuffer() { std::free(begin_); }
 
@@ -32,10 +32,10 @@ void HandleBuffer::Push(std::coroutine_handle<> h) {
 namespace {
 std::atomic<std::thread::id> g_mainThread{};
 
-// Binds the calling thread.
+// Binds the calling thread. Its fast path opens once it has caught up (the next Schedule).
 void SetMainThread() {
     g_mainThread.store(std::this_thread::get_id());
-    loop_internal::t_mainGeneration = loop_internal::g_mainGeneration.fetch_add(1) + 1;
+    loop_internal::g_epoch.fetch_add(1, std::memory_order_acq_rel);
 }
 }  // namespace
 
@@ -82,22 +82,32 @@ void FrameLoop::Post(Stage stage, std::function<void()> work) {
     std::lock_guard lock(q.mutex);
     q.items.push_back(Work{{}, std::move(work)});
     q.lockedCount.store(q.items.size(), std::memory_order_release);
+    loop_internal::g_epoch.fetch_add(1, std::memory_order_acq_rel);
 }
 
-void FrameLoop::ScheduleSlow(Queue& q, std::coroutine_handle<> continuation) {
-    if (loop_internal::OnMainThread()) {
-        // Note how many locked items are ahead of it when that changed, so RunBatch keeps the order.
+void FrameLoop::CatchUp(std::uint64_t epoch) {
+    for (auto& q : queues_) {
         std::size_t locked = q.lockedCount.load(std::memory_order_acquire);
         if (locked != q.lastMark) {
             q.marks.push_back(Mark{q.local.size(), locked});
             q.lastMark = locked;
         }
+    }
+    loop_internal::t_epoch = epoch;
+}
+
+void FrameLoop::ScheduleSlow(Queue& q, std::coroutine_handle<> continuation) {
+    // The epoch is read before the binding: a thread unbound meanwhile leaves with an epoch already gone.
+    std::uint64_t epoch = loop_internal::g_epoch.load(std::memory_order_acquire);
+    if (std::this_thread::get_id() == g_mainThread.load()) {
+        CatchUp(epoch);
         q.local.Push(continuation);
         return;
     }
     std::lock_guard lock(q.mutex);
     q.items.push_back(Work{continuation, {}});
     q.lockedCount.store(q.items.size(), std::memory_order_release);
+    loop_internal::g_epoch.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::size_t FrameLoop::Pending(Stage stage) const {

@@ -17,13 +17,13 @@
 namespace engine {
 
 namespace loop_internal {
-// Main-thread test without a call: the bound thread keeps the generation it was bound at; binding
-// another thread bumps the generation, so a thread bound before reads as not main.
-extern std::atomic<std::uint32_t> g_mainGeneration;
-extern __thread std::uint32_t t_mainGeneration __attribute__((tls_model("initial-exec")));
-inline bool OnMainThread() {
-    return t_mainGeneration == g_mainGeneration.load(std::memory_order_acquire);
-}
+// The main thread's lock-free path is open while its thread-local epoch equals the global one. The global
+// epoch moves whenever a thread is bound or work is queued under a queue's lock; the main thread then takes
+// the slow path once, notes where the locked work landed among its own and catches up. Other threads never
+// hold the current epoch.
+extern std::atomic<std::uint64_t> g_epoch;
+extern __thread std::uint64_t t_epoch __attribute__((tls_model("initial-exec")));
+inline bool FastPathOpen() { return t_epoch == g_epoch.load(std::memory_order_acquire); }
 
 // Continuations queued on the main thread. TryPush stays inline; growing is out of line.
 class HandleBuffer {
@@ -89,9 +89,8 @@ public:
     // Called on the main thread it takes no lock (the order with Post and other threads is kept).
     void Schedule(Stage stage, std::coroutine_handle<> continuation) {
         auto& q = queues_[static_cast<int>(stage)];
-        // Fast path: main thread, no locked item queued since the last one, room in the buffer.
-        if (loop_internal::OnMainThread() && q.lockedCount.load(std::memory_order_acquire) == q.lastMark &&
-            q.local.TryPush(continuation)) [[likely]]
+        // Fast path: main thread, nothing queued under a lock since it last looked, room in the buffer.
+        if (loop_internal::FastPathOpen() && q.local.TryPush(continuation)) [[likely]]
             return;
         ScheduleSlow(q, continuation);
     }
@@ -126,7 +125,9 @@ private:
         loop_internal::HandleBuffer locals;
         std::vector<Mark> marks;
     };
-    static void ScheduleSlow(Queue& q, std::coroutine_handle<> continuation);
+    void ScheduleSlow(Queue& q, std::coroutine_handle<> continuation);
+    // Main thread: marks where work queued under the locks landed; opens the fast path for this epoch.
+    void CatchUp(std::uint64_t epoch);
     Batch TakeQueue(Stage stage);  // what runs at this run of the stage
     void RunBatch(Stage stage, Batch& batch);
     void RunQueue(Stage stage);

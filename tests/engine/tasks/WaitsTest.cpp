@@ -74,6 +74,18 @@ TEST_F(WaitsTest, ContinuationsForTheSameStageRunInTheOrderTheyWereQueuedFromAny
                                                  "worker posted 6", "task 7"}));
 }
 
+// Work queued under a lock is noticed in every stage's queue, whichever stage the main thread schedules to next.
+TEST_F(WaitsTest, WorkFromAnotherThreadKeepsItsPlaceInAStageTheMainThreadSchedulesToLater) {
+    auto& loop = FrameLoop::Instance();
+    Recorder r;
+    YieldTo(Stage::PostLateUpdate, "task 1", r).Forget();
+    std::thread([&] { loop.Post(Stage::PostLateUpdate, [&] { r.order.push_back("worker posted 2"); }); }).join();
+    YieldTo(Stage::Update, "update task", r).Forget();
+    YieldTo(Stage::PostLateUpdate, "task 3", r).Forget();
+    Tick();
+    EXPECT_EQ(r.order, (std::vector<std::string>{"update task", "task 1", "worker posted 2", "task 3"}));
+}
+
 // The main thread's buffer grows while work from other threads lands between its entries.
 TEST_F(WaitsTest, ManyContinuationsKeepTheirOrderAcrossGrowthAndWorkFromAnotherThread) {
     auto& loop = FrameLoop::Instance();
