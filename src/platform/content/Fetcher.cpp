@@ -62,6 +62,8 @@ void Fetcher::Start(const std::shared_ptr<Fetch>& fetch) {
     std::filesystem::create_directories(std::filesystem::path(cache.PartPathOf(b)).parent_path(), ec);
     auto request = http::WebRequest::Get(fetch->url_);
     request.SetDownloadFile(cache.PartPathOf(b), part > 0);
+    // A large body is hashed while it arrives, so the check after it need not read it again.
+    request.SetDownloadDigest(true);
     // The part file may not grow past the catalog's size: a resumed answer may bring the bytes still missing,
     // and a longer answer fails as it arrives instead of filling the disk.
     request.SetMaxBodyBytes(b.size);
@@ -82,9 +84,10 @@ void Fetcher::OnTransferEnded(const std::shared_ptr<Fetch>& fetch, http::WebRequ
     // 416: the part file already holds everything the server has; check it as a whole.
     bool rangeDone = code == 416 && fetch->startOffset_ > 0;
     if (complete || rangeDone) {
+        std::optional<std::string> sha = complete ? r.DownloadSha256() : std::nullopt;
         fetch->ticket_.reset();
         r.Dispose();
-        return Verify(fetch);
+        return Verify(fetch, std::move(sha));
     }
     std::string message = fmt::format("download of bundle '{}' failed: {}", fetch->bundle_.name, DescribeFailure(r));
     // The answer came but could not be kept (longer than the bundle, or the file failed): what it left in the
@@ -102,10 +105,10 @@ void Fetcher::OnTransferEnded(const std::shared_ptr<Fetch>& fetch, http::WebRequ
     Finish(fetch, std::make_exception_ptr(ContentError(message)));
 }
 
-void Fetcher::Verify(const std::shared_ptr<Fetch>& fetch) {
+void Fetcher::Verify(const std::shared_ptr<Fetch>& fetch, std::optional<std::string> knownSha) {
     fetch->verifying_ = true;
     BundleInfo b = fetch->bundle_;
-    Worker::RunThenOnMain([b] { BundleCache::Instance().Commit(b); },
+    Worker::RunThenOnMain([b, sha = std::move(knownSha)] { BundleCache::Instance().Commit(b, sha); },
                           [this, fetch](std::exception_ptr error) {
                               fetch->verifying_ = false;
                               if (fetch->finished_) return;

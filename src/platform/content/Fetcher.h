@@ -58,7 +58,8 @@ public:
 private:
     void Start(const std::shared_ptr<Fetch>& fetch);
     void OnTransferEnded(const std::shared_ptr<Fetch>& fetch, http::WebRequest& request);
-    void Verify(const std::shared_ptr<Fetch>& fetch);
+    // Checks the part file on a worker; knownSha: its digest, taken while it was written.
+    void Verify(const std::shared_ptr<Fetch>& fetch, std::optional<std::string> knownSha = std::nullopt);
     void Finish(const std::shared_ptr<Fetch>& fetch, std::exception_ptr error);
 
     std::map<std::string, std::shared_ptr<Fetch>> fetches_;  // by "<name>/<sha256>"

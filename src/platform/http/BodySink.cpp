@@ -3,15 +3,102 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <fmt/format.h>
+
+#include "common/Digest.h"
 
 namespace platform::http::detail {
 namespace {
 constexpr std::int64_t kDefaultMemoryLimit = kDefaultMaxBodyBytes;
-}
+constexpr std::int64_t kHashStep = 1 << 20;  // the writer wakes the hasher once this much more is written
+}  // namespace
+
+// Hashes a file on a thread of its own as it is written: the writer publishes how many bytes the file holds,
+// the hasher reads them back (from the page cache) up to there. Finish gives the digest of the whole file.
+class FileHasher {
+public:
+    explicit FileHasher(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ < 0) return;
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            // No thread: Finish gives none and the caller hashes the file itself.
+        }
+    }
+    // Without Finish (a failed or replaced answer) the hasher stops where it is.
+    ~FileHasher() {
+        abandoned_.store(true, std::memory_order_release);
+        Stop();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileHasher(const FileHasher&) = delete;
+    FileHasher& operator=(const FileHasher&) = delete;
+
+    void Written(std::int64_t total) {
+        written_.store(total, std::memory_order_release);
+        if (total - woken_ >= kHashStep) {
+            woken_ = total;
+            written_.notify_one();
+        }
+    }
+    // The digest of the file's first `total` bytes; none when the file could not be read back.
+    std::optional<std::string> Finish(std::int64_t total) {
+        written_.store(total, std::memory_order_release);
+        Stop();
+        if (failed_.load() || hashed_ != total) return std::nullopt;
+        return sha_.FinishHex();
+    }
+
+private:
+    void Stop() {
+        if (!thread_.joinable()) return;
+        closed_.store(true, std::memory_order_release);
+        written_.notify_one();
+        thread_.join();
+    }
+    void Run() {
+        std::vector<char> buffer(static_cast<std::size_t>(kHashStep));
+        for (;;) {
+            if (abandoned_.load(std::memory_order_acquire)) return;
+            const bool closed = closed_.load(std::memory_order_acquire);
+            const std::int64_t available = written_.load(std::memory_order_acquire);
+            if (hashed_ < available) {
+                const auto want = static_cast<std::size_t>(std::min<std::int64_t>(available - hashed_, kHashStep));
+                const ssize_t n = ::pread(fd_, buffer.data(), want, hashed_);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    failed_.store(true);
+                    return;
+                }
+                sha_.Update(buffer.data(), static_cast<std::size_t>(n));
+                hashed_ += n;
+                continue;
+            }
+            if (closed) return;
+            written_.wait(available, std::memory_order_acquire);
+        }
+    }
+
+    int fd_;
+    std::thread thread_;
+    std::atomic<std::int64_t> written_{0};
+    std::atomic<bool> closed_{false};
+    std::atomic<bool> abandoned_{false};
+    std::atomic<bool> failed_{false};
+    std::int64_t woken_ = 0;   // writer's side
+    std::int64_t hashed_ = 0;  // hasher's side until joined
+    common::Sha256 sha_;
+};
 
 BodySink::~BodySink() { CloseFile(); }
 
@@ -22,6 +109,7 @@ bool BodySink::Fail(std::string message) {
 }
 
 void BodySink::CloseFile() {
+    hasher_.reset();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
@@ -29,6 +117,7 @@ void BodySink::CloseFile() {
 void BodySink::Reset() {
     CloseFile();
     state_.body.Clear();
+    state_.downloadSha256.reset();
     state_.downloaded.store(0);
     state_.expected.store(-1);
     begun_ = toFile_ = false;
@@ -74,6 +163,15 @@ bool BodySink::Begin(long status, std::int64_t contentLength, std::int64_t range
     // Room for the whole body at once (far fewer allocations in the file system). The size stays that of the
     // bytes written, so a broken transfer leaves a partial file that can be resumed.
     if (contentLength > 0) (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, offset, contentLength);
+    // Smaller bodies are hashed after the transfer, where a thread per body would cost more than it saves.
+    state_.downloadSha256.reset();
+    if (state_.digestDownload && offset == 0 && contentLength >= kStreamDigestMinBytes) {
+        try {
+            hasher_ = std::make_unique<FileHasher>(path);
+        } catch (const std::bad_alloc&) {
+            // The caller hashes the file itself.
+        }
+    }
     return true;
 }
 
@@ -101,6 +199,7 @@ bool BodySink::Write(const void* bytes, std::size_t count) {
             left -= static_cast<std::size_t>(n);
             fileSize_ += n;
         }
+        if (hasher_) hasher_->Written(fileSize_);
     }
     state_.downloaded.fetch_add(static_cast<std::int64_t>(count), std::memory_order_relaxed);
     return true;
@@ -108,9 +207,11 @@ bool BodySink::Write(const void* bytes, std::size_t count) {
 
 bool BodySink::End() {
     if (toFile_ && fd_ >= 0) {
+        std::unique_ptr<FileHasher> hasher = std::move(hasher_);
         int rc = ::close(fd_);
         fd_ = -1;
         if (rc != 0) return Fail(fmt::format("Cannot write {}: {}", state_.downloadFile->string(), std::strerror(errno)));
+        if (hasher) state_.downloadSha256 = hasher->Finish(fileSize_);
     }
     return true;
 }

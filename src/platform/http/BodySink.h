@@ -2,11 +2,14 @@
 // Internal: where the body of an answer goes: the request's memory buffer, or its download file.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/http/RequestState.h"
 
 namespace platform::http::detail {
+
+class FileHasher;
 
 class BodySink {
 public:
@@ -38,6 +41,7 @@ private:
     bool toFile_ = false;
     int fd_ = -1;
     std::int64_t fileSize_ = 0;  // bytes the download file holds now
+    std::unique_ptr<FileHasher> hasher_;  // follows the file from its first byte (SetDownloadDigest)
 };
 
 }  // namespace platform::http::detail

@@ -39,12 +39,14 @@ struct RequestState : std::enable_shared_from_this<RequestState> {
     std::optional<std::filesystem::path> downloadFile;
     bool resume = false;
     std::int64_t maxBodyBytes = -1;  // -1: kDefaultMaxBodyBytes in memory, no limit for a download file
+    bool digestDownload = false;
     int redirectLimit = 10;
     std::string caBundle;  // "" : the system's store
     engine::Stage completionStage = engine::Stage::Update;
 
     // Written by the transferring thread until it finishes; read by the main thread once done.
     ByteBuffer body;
+    std::optional<std::string> downloadSha256;  // SHA-256 of the whole download file, when it was taken
     std::atomic<std::int64_t> downloaded{0};
     std::atomic<std::int64_t> expected{-1};
     std::atomic<std::int64_t> uploaded{0};

@@ -255,6 +255,13 @@ void WebRequest::SetDownloadFile(std::filesystem::path path, bool resume) {
 }
 
 const std::optional<std::filesystem::path>& WebRequest::DownloadFile() const { return State().downloadFile; }
+void WebRequest::SetDownloadDigest(bool digest) { Unsent("SetDownloadDigest").digestDownload = digest; }
+
+const std::optional<std::string>& WebRequest::DownloadSha256() const {
+    static const std::optional<std::string> none;
+    const auto& s = State();
+    return s.done.load(std::memory_order_acquire) && s.outcome.result == RequestResult::Success ? s.downloadSha256 : none;
+}
 void WebRequest::SetMaxBodyBytes(std::int64_t bytes) { Unsent("SetMaxBodyBytes").maxBodyBytes = bytes; }
 void WebRequest::SetRedirectLimit(int redirects) { Unsent("SetRedirectLimit").redirectLimit = redirects; }
 void WebRequest::SetCompletionStage(engine::Stage stage) { Unsent("SetCompletionStage").completionStage = stage; }

@@ -46,6 +46,8 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // after which a request fails.
 inline constexpr std::int64_t kDefaultMaxBodyBytes = std::int64_t{256} << 20;  // 256 MiB
 inline constexpr double kDefaultStallTimeoutSeconds = 30;
+// Smallest body whose download digest is taken while it is written (see SetDownloadDigest).
+inline constexpr std::int64_t kStreamDigestMinBytes = std::int64_t{4} << 20;  // 4 MiB
 
 namespace detail {
 struct RequestState;
@@ -90,6 +92,12 @@ public:
     // answer leaves it as it was. Error bodies stay in memory (Text()).
     void SetDownloadFile(std::filesystem::path path, bool resume = false);
     const std::optional<std::filesystem::path>& DownloadFile() const;
+    // Asks for the SHA-256 of the download file, taken on a thread of its own while the body is written, for a
+    // body of at least kStreamDigestMinBytes written from the file's start. DownloadSha256 gives it after a
+    // successful transfer; none otherwise (a smaller body, a resumed file, a failure), and the caller hashes the
+    // file itself.
+    void SetDownloadDigest(bool digest);
+    const std::optional<std::string>& DownloadSha256() const;
     // Largest body kept: in memory (default kDefaultMaxBodyBytes, 256 MiB), or the size the download file may reach (default: no
     // limit). For a file the limit counts the whole file, so a resumed answer (206) may bring at most the limit
     // minus the bytes already there, while a 200 that rewrites the file may bring the limit. An answer whose

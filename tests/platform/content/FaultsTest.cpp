@@ -28,6 +28,7 @@ protected:
         return h;
     }
     std::string PartPath() const { return BundleCache::Instance().PartPathOf(big); }
+    void WrongHashIsFetchedOnceMoreThenFails(std::size_t size);
 
     BuildResult set;
     BundleInfo big;
@@ -37,10 +38,11 @@ protected:
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 }  // namespace
 
-TEST_F(ContentFaultTest, WrongHashIsFetchedOnceMoreThenFailsNamingTheBundle) {
-    SetUpBig();
+// size: a bundle hashed after its download, or one large enough to be hashed while it is written.
+void ContentFaultTest::WrongHashIsFetchedOnceMoreThenFails(std::size_t size) {
+    SetUpBig(size);
     devserver::Fault corrupt;
-    corrupt.corruptOffset = 1000;
+    corrupt.corruptOffset = static_cast<std::int64_t>(size) - 1000;
     cdn->SetFault(path, corrupt);
     auto h = Download();
     ASSERT_EQ(h.Status(), OperationStatus::Failed);
@@ -57,6 +59,12 @@ TEST_F(ContentFaultTest, WrongHashIsFetchedOnceMoreThenFailsNamingTheBundle) {
     EXPECT_EQ(again.Status(), OperationStatus::Succeeded) << again.ErrorMessage();
     EXPECT_EQ(cdn->Requests(path), 4);
     EXPECT_TRUE(BundleCache::Instance().Contains(big));
+}
+
+TEST_F(ContentFaultTest, WrongHashIsFetchedOnceMoreThenFailsNamingTheBundle) { WrongHashIsFetchedOnceMoreThenFails(256 * 1024); }
+
+TEST_F(ContentFaultTest, WrongHashOfABundleHashedWhileWrittenIsFetchedOnceMoreThenFails) {
+    WrongHashIsFetchedOnceMoreThenFails(5 << 20);
 }
 
 TEST_F(ContentFaultTest, HttpErrorsAndBrokenTransfersFailWithTheRequestAndTheReason) {

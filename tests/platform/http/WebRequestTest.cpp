@@ -386,6 +386,48 @@ TEST_F(WebRequestTest, ResumedDownloadToFileContinuesAPartialFile) {
     }
 }
 
+// The digest taken while a large body is written equals the file's; where none is taken the caller hashes.
+TEST_F(WebRequestTest, ADownloadDigestIsTakenForALargeBodyWrittenFromTheFileStart) {
+    const std::string large = PatternBytes(static_cast<std::size_t>(kStreamDigestMinBytes) + 12345);
+    httptest::WriteFile(cdnDir / "large.bin", large);
+    const std::string largeSha = Sha256(large.data(), large.size());
+    const auto file = tmp.Path() / "digest" / "large.bin";
+    std::filesystem::create_directories(file.parent_path());
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string partial;  // the file before the request (resumed when not empty)
+        std::optional<Fault> fault;
+        bool digest;          // asked for
+        std::optional<std::string> want;
+    } cases[] = {
+        {"large body", "/large.bin", "", std::nullopt, true, largeSha},
+        {"not asked", "/large.bin", "", std::nullopt, false, std::nullopt},
+        {"small body: hashed by the caller", "/small.bin", "", std::nullopt, true, std::nullopt},
+        {"resumed file (206)", "/large.bin", large.substr(0, 5000), std::nullopt, true, std::nullopt},
+        {"200 rewrites a resumed file", "/large.bin", std::string(5000, 'x'), Fault{.ignoreRange = true}, true, largeSha},
+        {"broken transfer", "/large.bin", "", Fault{.dropAfterBytes = 3 << 20}, true, std::nullopt},
+        {"no Content-Length", "/large.bin", "", Fault{.chunked = true}, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        if (!c.partial.empty()) httptest::WriteFile(file, c.partial);
+        cdn->ClearFaults();
+        if (c.fault) cdn->SetFault(c.path, *c.fault);
+        auto request = WebRequest::Get(Url(c.path));
+        request.SetDownloadFile(file, /*resume=*/!c.partial.empty());
+        request.SetDownloadDigest(c.digest);
+        request.Send();
+        TickUntilDone(request);
+        EXPECT_EQ(request.DownloadSha256(), c.want);
+        if (request.Result() == RequestResult::Success) {
+            const std::string written = httptest::ReadFile(file);
+            EXPECT_EQ(Sha256(written.data(), written.size()), c.path == "/large.bin" ? largeSha : Sha256(small.data(), small.size()));
+        }
+    }
+}
+
 TEST_F(WebRequestTest, BrokenDownloadToFileKeepsWhatArrivedForTheNextResume) {
     const auto file = tmp.Path() / "partial.bin";
     cdn->SetFault("/small.bin", Fault{.dropAfterBytes = 30000, .times = 1});
