@@ -3,102 +3,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <optional>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include <fmt/format.h>
 
-#include "common/Digest.h"
+#include "platform/http/FileHasher.h"
 
 namespace platform::http::detail {
 namespace {
 constexpr std::int64_t kDefaultMemoryLimit = kDefaultMaxBodyBytes;
-constexpr std::int64_t kHashStep = 1 << 20;  // the writer wakes the hasher once this much more is written
 }  // namespace
 
-// Hashes a file on a thread of its own as it is written: the writer publishes how many bytes the file holds,
-// the hasher reads them back (from the page cache) up to there. Finish gives the digest of the whole file.
-class FileHasher {
-public:
-    explicit FileHasher(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (fd_ < 0) return;
-        try {
-            thread_ = std::thread([this] { Run(); });
-        } catch (const std::system_error&) {
-            // No thread: Finish gives none and the caller hashes the file itself.
-        }
-    }
-    // Without Finish (a failed or replaced answer) the hasher stops where it is.
-    ~FileHasher() {
-        abandoned_.store(true, std::memory_order_release);
-        Stop();
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileHasher(const FileHasher&) = delete;
-    FileHasher& operator=(const FileHasher&) = delete;
-
-    void Written(std::int64_t total) {
-        written_.store(total, std::memory_order_release);
-        if (total - woken_ >= kHashStep) {
-            woken_ = total;
-            written_.notify_one();
-        }
-    }
-    // The digest of the file's first `total` bytes; none when the file could not be read back.
-    std::optional<std::string> Finish(std::int64_t total) {
-        written_.store(total, std::memory_order_release);
-        Stop();
-        if (failed_.load() || hashed_ != total) return std::nullopt;
-        return sha_.FinishHex();
-    }
-
-private:
-    void Stop() {
-        if (!thread_.joinable()) return;
-        closed_.store(true, std::memory_order_release);
-        written_.notify_one();
-        thread_.join();
-    }
-    void Run() {
-        std::vector<char> buffer(static_cast<std::size_t>(kHashStep));
-        for (;;) {
-            if (abandoned_.load(std::memory_order_acquire)) return;
-            const bool closed = closed_.load(std::memory_order_acquire);
-            const std::int64_t available = written_.load(std::memory_order_acquire);
-            if (hashed_ < available) {
-                const auto want = static_cast<std::size_t>(std::min<std::int64_t>(available - hashed_, kHashStep));
-                const ssize_t n = ::pread(fd_, buffer.data(), want, hashed_);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) {
-                    failed_.store(true);
-                    return;
-                }
-                sha_.Update(buffer.data(), static_cast<std::size_t>(n));
-                hashed_ += n;
-                continue;
-            }
-            if (closed) return;
-            written_.wait(available, std::memory_order_acquire);
-        }
-    }
-
-    int fd_;
-    std::thread thread_;
-    std::atomic<std::int64_t> written_{0};
-    std::atomic<bool> closed_{false};
-    std::atomic<bool> abandoned_{false};
-    std::atomic<bool> failed_{false};
-    std::int64_t woken_ = 0;   // writer's side
-    std::int64_t hashed_ = 0;  // hasher's side until joined
-    common::Sha256 sha_;
-};
+BodySink::BodySink(RequestState& state) : state_(state) {}
 
 BodySink::~BodySink() { CloseFile(); }
 

@@ -13,7 +13,7 @@ class FileHasher;
 
 class BodySink {
 public:
-    explicit BodySink(RequestState& state) : state_(state) {}
+    explicit BodySink(RequestState& state);
     BodySink(const BodySink&) = delete;
     BodySink& operator=(const BodySink&) = delete;
     ~BodySink();

@@ -402,6 +402,8 @@ TEST_F(WebRequestTest, ADownloadDigestIsTakenForALargeBodyWrittenFromTheFileStar
         std::optional<std::string> want;
     } cases[] = {
         {"large body", "/large.bin", "", std::nullopt, true, largeSha},
+        // The hasher keeps up and waits for more when the body ends.
+        {"slow large body", "/large.bin", "", Fault{.throttleBytesPerSecond = 40 << 20}, true, largeSha},
         {"not asked", "/large.bin", "", std::nullopt, false, std::nullopt},
         {"small body: hashed by the caller", "/small.bin", "", std::nullopt, true, std::nullopt},
         {"resumed file (206)", "/large.bin", large.substr(0, 5000), std::nullopt, true, std::nullopt},
