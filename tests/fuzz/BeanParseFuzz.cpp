@@ -38,7 +38,8 @@ void Check(const T& result) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto answer = common::ParseJson<nlohmann::ordered_json>(std::string_view(reinterpret_cast<const char*>(data), size), false);
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    auto answer = common::ParseJson<nlohmann::ordered_json>(text, false);
     if (answer.is_discarded() || !answer.is_object()) return 0;
     KOVA_FUZZ_BEAN result;
     try {

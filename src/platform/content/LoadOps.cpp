@@ -262,7 +262,8 @@ Handle<SceneInstance> ContentSystem::LoadScene(const std::string& key, engine::L
         auto read = [scene = ref->first](const std::string& path) {
             BundleReader reader(path);
             auto bytes = reader.Read(scene.key);
-            auto j = common::ParseJson<nlohmann::json>(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), false);
+            std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            auto j = common::ParseJson<nlohmann::json>(text, false);
             if (!j.is_object() || !j.contains("builder"))
                 throw ContentError(fmt::format("bundle '{}' holds no scene description for '{}'", path, scene.key));
         };

@@ -260,7 +260,8 @@ void WebRequest::SetDownloadDigest(bool digest) { Unsent("SetDownloadDigest").di
 const std::optional<std::string>& WebRequest::DownloadSha256() const {
     static const std::optional<std::string> none;
     const auto& s = State();
-    return s.done.load(std::memory_order_acquire) && s.outcome.result == RequestResult::Success ? s.downloadSha256 : none;
+    const bool succeeded = s.done.load(std::memory_order_acquire) && s.outcome.result == RequestResult::Success;
+    return succeeded ? s.downloadSha256 : none;
 }
 void WebRequest::SetMaxBodyBytes(std::int64_t bytes) { Unsent("SetMaxBodyBytes").maxBodyBytes = bytes; }
 void WebRequest::SetRedirectLimit(int redirects) { Unsent("SetRedirectLimit").redirectLimit = redirects; }

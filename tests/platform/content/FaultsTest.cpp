@@ -61,7 +61,9 @@ void ContentFaultTest::WrongHashIsFetchedOnceMoreThenFails(std::size_t size) {
     EXPECT_TRUE(BundleCache::Instance().Contains(big));
 }
 
-TEST_F(ContentFaultTest, WrongHashIsFetchedOnceMoreThenFailsNamingTheBundle) { WrongHashIsFetchedOnceMoreThenFails(256 * 1024); }
+TEST_F(ContentFaultTest, WrongHashIsFetchedOnceMoreThenFailsNamingTheBundle) {
+    WrongHashIsFetchedOnceMoreThenFails(256 * 1024);
+}
 
 TEST_F(ContentFaultTest, WrongHashOfABundleHashedWhileWrittenIsFetchedOnceMoreThenFails) {
     WrongHashIsFetchedOnceMoreThenFails(5 << 20);

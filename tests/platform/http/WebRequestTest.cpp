@@ -407,7 +407,8 @@ TEST_F(WebRequestTest, ADownloadDigestIsTakenForALargeBodyWrittenFromTheFileStar
         {"not asked", "/large.bin", "", std::nullopt, false, std::nullopt},
         {"small body: hashed by the caller", "/small.bin", "", std::nullopt, true, std::nullopt},
         {"resumed file (206)", "/large.bin", large.substr(0, 5000), std::nullopt, true, std::nullopt},
-        {"200 rewrites a resumed file", "/large.bin", std::string(5000, 'x'), Fault{.ignoreRange = true}, true, largeSha},
+        {"200 rewrites a resumed file", "/large.bin", std::string(5000, 'x'), Fault{.ignoreRange = true}, true,
+         largeSha},
         {"broken transfer", "/large.bin", "", Fault{.dropAfterBytes = 3 << 20}, true, std::nullopt},
         {"no Content-Length", "/large.bin", "", Fault{.chunked = true}, true, std::nullopt},
     };
@@ -425,7 +426,8 @@ TEST_F(WebRequestTest, ADownloadDigestIsTakenForALargeBodyWrittenFromTheFileStar
         EXPECT_EQ(request.DownloadSha256(), c.want);
         if (request.Result() == RequestResult::Success) {
             const std::string written = httptest::ReadFile(file);
-            EXPECT_EQ(Sha256(written.data(), written.size()), c.path == "/large.bin" ? largeSha : Sha256(small.data(), small.size()));
+            const std::string want = c.path == "/large.bin" ? largeSha : Sha256(small.data(), small.size());
+            EXPECT_EQ(Sha256(written.data(), written.size()), want);
         }
     }
 }
