@@ -78,7 +78,7 @@ void EventReceiver::SetAnswer(const std::string& channel, int status, std::strin
 }
 
 void EventReceiver::Receive(const std::string& channel, const Request& req, Response& res) {
-    if (JsonNesting(req.body) > kMaxJsonDepth)
+    if (NestsTooDeep(req.body))
         return JsonError(res, 400, fmt::format("event body nests deeper than {} levels", kMaxJsonDepth));
     ReceivedEvent e{channel, req.path, QueryOf(req), req.get_header_value("Content-Type"), req.body, {}};
     for (const auto& [k, v] : req.headers) e.headers.emplace_back(k, v);

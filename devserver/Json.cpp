@@ -1,36 +1,19 @@
 #include "devserver/Json.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
 
 #include "common/Digest.h"
+#include "common/JsonText.h"
 #include "common/Utf.h"
 
 namespace devserver {
 
-int JsonNesting(std::string_view text, int limit) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit) return deepest;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
+bool NestsTooDeep(std::string_view text) {
+    return common::JsonDepthExceededAt(text, kMaxJsonDepth) != std::string_view::npos;
 }
 
 nlohmann::ordered_json ParseJson(std::string_view text, std::string_view what) {
-    if (JsonNesting(text) > kMaxJsonDepth)
+    if (NestsTooDeep(text))
         throw BadInput(fmt::format("{} nests deeper than {} levels", what, kMaxJsonDepth));
     try {
         return nlohmann::ordered_json::parse(text);
@@ -40,7 +23,7 @@ nlohmann::ordered_json ParseJson(std::string_view text, std::string_view what) {
 }
 
 std::optional<nlohmann::ordered_json> TryParseJson(std::string_view text) {
-    if (JsonNesting(text) > kMaxJsonDepth) return std::nullopt;
+    if (NestsTooDeep(text)) return std::nullopt;
     auto j = nlohmann::ordered_json::parse(text, nullptr, false);
     if (j.is_discarded()) return std::nullopt;
     return j;

@@ -19,9 +19,8 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
-// Nesting depth of the arrays and objects in text (brackets inside strings do not count); it stops counting once
-// past limit, so the result is at most limit + 1.
-int JsonNesting(std::string_view text, int limit = kMaxJsonDepth);
+// True when the arrays and objects in text nest deeper than kMaxJsonDepth (brackets inside strings do not count).
+bool NestsTooDeep(std::string_view text);
 
 // Parses text; what names it in the error ("table", a file path). Throws BadInput when it is not JSON or nests
 // deeper than kMaxJsonDepth.

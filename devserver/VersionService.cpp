@@ -121,7 +121,7 @@ std::string VersionService::Validate(const std::string& contentType, const std::
     for (char& c : mediaType) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (mediaType != "application/json")
         return fmt::format("content type must be application/json, not \"{}\"", ReadableText(contentType));
-    if (JsonNesting(body) > kMaxJsonDepth)
+    if (NestsTooDeep(body))
         return fmt::format("request body nests deeper than {} levels", kMaxJsonDepth);
     auto j = nlohmann::ordered_json::parse(body, nullptr, false);
     if (j.is_discarded()) return "request body is not JSON";
