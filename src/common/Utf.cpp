@@ -78,24 +78,10 @@ bool IsAscii(std::string_view s) {
 }  // namespace
 
 std::u16string ToUtf16(std::string_view utf8) {
-    // Never more code units than bytes: ASCII bytes are copied, the rest decoded.
+    // Never more code units than bytes: the buffer is sized once.
     std::u16string out(utf8.size(), u'\0');
     char16_t* w = out.data();
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if (b < 0x80) {
-            *w++ = b;
-            ++i;
-            continue;
-        }
-        const char32_t cp = DecodeUtf8(utf8, i).value_or(kReplacement);
-        if (cp >= 0x10000) {
-            *w++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            *w++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            *w++ = static_cast<char16_t>(cp);
-        }
-    }
+    ForEachUtf16Unit(utf8, [&w](char16_t u) { *w++ = u; });
     out.resize(static_cast<std::size_t>(w - out.data()));
     return out;
 }

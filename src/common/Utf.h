@@ -26,6 +26,11 @@ bool IsValidUtf8(std::string_view s);
 template <class Fn>
 void ForEachUtf16Unit(std::string_view s, Fn&& fn, SurrogateForms forms = SurrogateForms::Invalid) {
     for (std::size_t i = 0; i < s.size();) {
+        if (const auto b = static_cast<unsigned char>(s[i]); b < 0x80) {  // ASCII without the decoder's call
+            fn(static_cast<char16_t>(b));
+            ++i;
+            continue;
+        }
         const char32_t cp = DecodeUtf8(s, i, forms).value_or(U'\uFFFD');
         if (cp >= 0x10000) {
             fn(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
