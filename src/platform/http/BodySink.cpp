@@ -82,7 +82,6 @@ bool BodySink::Begin(long status, std::int64_t contentLength, std::int64_t range
     // bytes written, so a broken transfer leaves a partial file that can be resumed.
     if (contentLength > 0) (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, offset, contentLength);
     // Smaller bodies are hashed after the transfer, where a thread per body would cost more than it saves.
-    state_.downloadSha256.reset();
     if (state_.digestDownload && offset == 0 && contentLength >= kStreamDigestMinBytes) {
         try {
             hasher_ = std::make_unique<FileHasher>(path);
